@@ -1,0 +1,40 @@
+#pragma once
+// Tweens: small values that move, locally move or scale an object (or drive any float) to a target
+// over a duration. Owned by the object they act on: destroying the object ends them.
+#include <cstdint>
+#include <functional>
+
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+
+namespace pk {
+
+enum class Ease : uint8_t { Linear, InQuad, OutQuad, InOutQuad, OutCubic, OutBack, InOutSine };
+float ApplyEase(Ease ease, float t);
+
+struct TweenOptions {
+  Ease ease = Ease::OutQuad;
+  float delay = 0;              // seconds before it starts
+  bool unscaled = false;        // run on unscaled time (screens animate while the game is paused)
+  std::function<void()> onComplete;
+};
+
+using TweenId = uint64_t;
+
+enum class TweenKind : uint8_t { Move, LocalMove, Scale, Value };
+
+struct Tween {
+  TweenId id = 0;
+  TweenKind kind = TweenKind::Value;
+  Handle<Object> target;
+  Vec3 from, to;
+  float fromValue = 0, toValue = 0;
+  std::function<void(float)> onValue;
+  float duration = 0;
+  float elapsed = 0;
+  bool started = false;
+  bool killed = false;
+  TweenOptions options;
+};
+
+}  // namespace pk

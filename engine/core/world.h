@@ -1,0 +1,318 @@
+#pragma once
+// The world: every live scene object, the frame loop, time, routines, delayed calls, tweens,
+// scenes and the services that plug into the frame. One per running game (tests make their own).
+//
+// Frame order (World::Frame):
+//   input events -> physics steps (FixedUpdate, services' PhysicsStep with contact callbacks)
+//   -> Start -> Update -> routines -> delayed calls -> tweens -> render -> destruction
+//   -> scene load -> services' EndFrame
+#include <nlohmann/json_fwd.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/input.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/service.h"
+#include "engine/core/time.h"
+#include "engine/core/tween.h"
+
+namespace pk {
+
+struct SceneInfo {
+  int buildIndex = -1;
+  std::string name;
+};
+
+// Builds a scene's objects. Preload steps (optional) run one per frame before the scene is
+// built, and drive the progress of an asynchronous load.
+using SceneBuilder = std::function<void(World&)>;
+using ScenePreload = std::function<void(World&)>;
+
+class AsyncLoad {
+ public:
+  float progress() const { return progress_; }  // 0 .. 0.9 while loading, 1 when done
+  bool IsDone() const { return done_; }
+
+ private:
+  friend class World;
+  int buildIndex_ = -1;
+  size_t stepsDone_ = 0;
+  float progress_ = 0;
+  bool done_ = false;
+};
+
+// A template builds an object tree under the root it is handed. The root stays inactive while the
+// template runs, so every component is created (Awake) once the whole tree exists.
+using Template = std::function<void(Object& root)>;
+
+class World {
+ public:
+  explicit World(uint64_t randomSeed = 1);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- frame
+  // Runs one frame of `unscaledMicros` real time.
+  void Frame(int64_t unscaledMicros);
+  const Time& time() const { return time_; }
+  float timeScale() const { return time_.timeScale; }
+  void SetTimeScale(float scale);
+  int maxPhysicsStepsPerFrame = 8;  // the rest of a long frame is dropped (no spiral of death)
+  bool inFrame() const { return inFrame_; }
+
+  // --- objects
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  Object* Instantiate(std::string name, const Template& tmpl, Object* parent = nullptr);
+  // Copies a tree: names, tags, flags, transforms and every copyable component's fields.
+  Object* Clone(const Object& source, Object* parent = nullptr);
+  // Destruction happens at the end of the frame (or of the frame in which `delay` seconds of
+  // scaled time have passed). Handles test absent from then on.
+  void Destroy(Object* object, float delay = 0);
+  void Destroy(Component* component);
+  // Right now (outside callbacks: tests, scene unloads).
+  void DestroyImmediate(Object* object);
+  // The object's root survives scene loads.
+  void DontDestroyOnLoad(Object* object);
+
+  template <class T>
+  T* Get(const Handle<T>& h) const { return h.Get(); }
+
+  // --- lookups (inactive objects included unless said otherwise)
+  const std::vector<Object*>& roots() const { return rootPtrs_; }
+  Object* Find(std::string_view path) const;              // "Canvas/WindowGameplay/ButtonFood"
+  Object* FindByName(std::string_view name, bool includeInactive = true) const;  // anywhere
+  Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
+  void FindAllWithTag(std::string_view tag, std::vector<Object*>& out, bool includeInactive = false) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
+  size_t objectCount() const { return liveObjects_; }
+
+  // --- scenes
+  void RegisterScene(int buildIndex, std::string name, SceneBuilder build, std::vector<ScenePreload> preload = {});
+  bool HasScene(int buildIndex) const;
+  // Replaces the current scene at the end of this frame (survivors stay).
+  void LoadScene(int buildIndex);
+  void LoadScene(std::string_view name);
+  std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
+  std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex);
+  const SceneInfo& activeScene() const { return activeScene_; }
+  int SceneBuildIndex(std::string_view name) const;
+
+  // --- services
+  template <class T>
+  T* GetService() const;
+  // Adds a service; the world owns it. Returns it for convenience.
+  template <class T>
+  T* AddService(std::unique_ptr<T> service);
+  // The service of type T, made with T(World&) the first time it is asked for.
+  template <class T>
+  T& EnsureService();
+
+  // --- platform state
+  Input& input() { return input_; }
+  const Input& input() const { return input_; }
+  Random& random() { return random_; }
+  const WallClock& clock() const { return *clock_; }
+  void SetClock(const WallClock* clock) { clock_ = clock ? clock : &defaultClock_; }
+  Vec2 screenSize() const { return screenSize_; }
+  void SetScreenSize(Vec2 px) { screenSize_ = px; }
+  // The pointer's current target (pressed object), if any.
+  Object* pressedObject() const { return pressed_.Get(); }
+
+  // --- app lifecycle, forwarded to components and services
+  void ApplicationPause(bool paused);
+  void ApplicationQuit();
+  bool quitRequested() const { return quitRequested_; }
+  void RequestQuit() { quitRequested_ = true; }
+
+  // --- tweens
+  TweenId TweenMove(Object& target, Vec3 to, float seconds, TweenOptions options = {});
+  TweenId TweenLocalMove(Object& target, Vec3 to, float seconds, TweenOptions options = {});
+  TweenId TweenScale(Object& target, Vec3 to, float seconds, TweenOptions options = {});
+  TweenId TweenValue(Object& owner, float from, float to, float seconds, std::function<void(float)> onValue,
+                     TweenOptions options = {});
+  void KillTween(TweenId id);
+  void KillTweens(Object& target);
+  bool IsTweening(TweenId id) const;
+
+  // --- automation dump: scenes, objects, components' states and services' states.
+  void Dump(nlohmann::json& out) const;
+
+  // Internal: slot resolution for handles.
+  void* ResolveSlot(uint32_t index, uint32_t generation) const;
+
+ private:
+  friend class Object;
+  friend class Component;
+  friend struct Routine::promise_type;
+
+  struct Slot {
+    void* ptr = nullptr;
+    uint32_t generation = 1;
+  };
+  struct RoutineEntry {
+    Handle<Component> owner;
+    Routine::HandleType handle;
+    RoutineId id = 0;
+    bool stopped = false;
+    bool running = false;
+  };
+  struct InvokeEntry {
+    Handle<Component> owner;
+    Component::Thunk thunk;
+    unsigned char method[16];
+    size_t methodSize;
+    int64_t dueUs;
+    bool cancelled = false;
+  };
+  struct DelayedDestroy {
+    Handle<Object> object;
+    int64_t dueUs;
+  };
+  struct RegisteredScene {
+    int buildIndex;
+    std::string name;
+    SceneBuilder build;
+    std::vector<ScenePreload> preload;
+  };
+
+  detail::SlotRef AllocSlot(void* p);
+  void FreeSlot(detail::SlotRef& ref);
+  Object* NewObject(std::string name, Object* parent, bool building);
+
+  // activation
+  void RefreshActive(Object& o, bool parentActive);
+  void ActivateComponent(Component& c);
+  void DeactivateComponent(Component& c, bool stopRoutines);
+  void AddToUpdateList(Component& c);
+  void RemoveFromUpdateList(Component& c);
+  void CompactUpdateList();
+  void QueueStart(Component& c);
+
+  // destruction
+  void MarkDestroy(Object& o);
+  void DestroyComponentNow(Component& c);
+  void DestroyObjectNow(Object& o);
+  void CallOnDestroy(Object& o);
+  void ReleaseObject(std::unique_ptr<Object> owned);
+  void FlushDestroyed();
+
+  // frame phases
+  void ProcessInput();
+  void RunPhysicsSteps(int64_t scaledMicros);
+  void RunStarts();
+  void RunUpdates();
+  void RunRoutines();
+  void RunInvokes();
+  void RunTweens();
+  void RunSceneLoad();
+  void ActivateScene(const RegisteredScene& scene);
+  const RegisteredScene* FindScene(int buildIndex) const;
+  const RegisteredScene* FindScene(std::string_view name) const;
+
+  // routines
+  RoutineId StartRoutineFor(Component& owner, Routine routine);
+  void StopRoutinesOf(const Component& owner);
+  void StopRoutine(RoutineId id);
+  bool RoutineReady(const Routine::promise_type& p) const;
+  void StepRoutine(RoutineEntry& e);
+  static void DestroyRoutineChain(Routine::HandleType h);
+
+  // pointer
+  bool HitTest(Vec2 px, PointerHit& hit);
+  void SendPointer(Object* target, void (Component::*callback)(const PointerEvent&), const PointerEvent& ev);
+
+  // tweens
+  TweenId AddTween(Tween t);
+  void ApplyTween(Tween& t, float k);
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<std::unique_ptr<Object>> roots_;
+  std::vector<Object*> rootPtrs_;
+  size_t liveObjects_ = 0;
+
+  std::vector<Component*> updateList_;
+  bool updateListHoles_ = false;
+  int iterating_ = 0;
+  std::vector<Handle<Component>> pendingStart_;
+  std::vector<Handle<Component>> startScratch_;
+
+  std::vector<Handle<Object>> destroyQueue_;
+  std::vector<DelayedDestroy> delayedDestroy_;
+
+  std::vector<RoutineEntry> routines_;
+  RoutineId nextRoutineId_ = 1;
+  std::vector<InvokeEntry> invokes_;
+  std::vector<Tween> tweens_;
+  TweenId nextTweenId_ = 1;
+
+  std::vector<RegisteredScene> scenes_;
+  SceneInfo activeScene_;
+  int pendingLoad_ = -1;
+  std::shared_ptr<AsyncLoad> asyncLoad_;
+
+  struct ServiceEntry {
+    std::type_index type;
+    std::unique_ptr<Service> service;
+  };
+  std::vector<ServiceEntry> services_;
+  std::vector<Service*> hitServices_;
+
+  Input input_;
+  Handle<Object> pressed_;
+  bool pressedInside_ = false;
+  Random random_;
+  SystemClock defaultClock_;
+  const WallClock* clock_ = &defaultClock_;
+  Vec2 screenSize_{540, 960};
+  Time time_;
+  int64_t fixedAccumulatorUs_ = 0;
+  bool inFrame_ = false;
+  bool quitRequested_ = false;
+};
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+  for (Object* r : rootPtrs_)
+    if (auto* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+  for (Object* r : rootPtrs_) r->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* World::GetService() const {
+  for (auto& e : services_)
+    if (e.type == std::type_index(typeid(T))) return static_cast<T*>(e.service.get());
+  return nullptr;
+}
+
+template <class T>
+T* World::AddService(std::unique_ptr<T> service) {
+  static_assert(std::is_base_of_v<Service, T>);
+  T* raw = service.get();
+  services_.push_back({std::type_index(typeid(T)), std::move(service)});
+  hitServices_.clear();
+  return raw;
+}
+
+template <class T>
+T& World::EnsureService() {
+  if (T* s = GetService<T>()) return *s;
+  return *AddService(std::make_unique<T>(*this));
+}
+
+}  // namespace pk

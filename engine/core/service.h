@@ -35,6 +35,10 @@ class Service {
   // within one priority the nearest hit wins.
   virtual int HitPriority() const { return 100; }
   virtual bool HitTest(World&, Vec2 /*screenPx*/, PointerHit& /*out*/) { return false; }
+  // Where on screen (pixels, origin bottom left) a pointer must go to hit this object, for
+  // automation taps by path. UI answers for its controls; the world falls back to projecting the
+  // object's position through the main camera.
+  virtual bool ScreenPointOf(const World&, const Object&, Vec2& /*outPx*/) const { return false; }
   // Adds its state to an automation dump (e.g. the saved store under "store").
   virtual void Dump(const World&, nlohmann::json& /*root*/) const {}
 };

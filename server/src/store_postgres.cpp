@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 
 #include "clock.h"
@@ -33,6 +34,7 @@ class Result {
   Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
+
   int Rows() const { return PQntuples(r_); }
   std::string Text(int row, int col) const {
     return std::string(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
@@ -54,15 +56,15 @@ class Connection {
     if (PQstatus(conn_) != CONNECTION_OK) {
       std::string msg = PQerrorMessage(conn_);
       PQfinish(conn_);
-      conn_ = nullptr;
       throw StoreError("postgresql: cannot connect: " + msg);
     }
+    Exec("SET client_encoding TO 'UTF8'");
   }
   ~Connection() { PQfinish(conn_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Reconnects once when the database went away between two requests.
+  // A connection broken between two requests (database restarted) is reopened once.
   void EnsureOpen() {
     if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
     if (PQstatus(conn_) != CONNECTION_OK)
@@ -76,24 +78,237 @@ class Connection {
       values.push_back(p.c_str());
       lengths.push_back(static_cast<int>(p.size()));
     }
-    Result r(PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                          lengths.data(), nullptr, 0));
-    return Check(std::move(r));
+    PGresult* r = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
+                               values.data(), lengths.data(), nullptr, 0);
+    return Check(r);
   }
 
-  // Several statements without parameters (the schema).
-  void ExecScript(const char* sql) { Check(Result(PQexec(conn_, sql))); }
+  void ExecScript(const char* sql) { Check(PQexec(conn_, sql)); }
 
  private:
-  Result Check(Result r) {
-    // PQexec* return null only when out of memory or the connection is gone.
-    auto* raw = PQgetResult(nullptr);
-    (void)raw;
-    return r;
+  Result Check(PGresult* r) {
+    auto status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      std::string msg = r ? PQresultErrorMessage(r) : PQerrorMessage(conn_);
+      PQclear(r);
+      throw StoreError("postgresql: " + msg);
+    }
+    return Result(r);
   }
+
   PGconn* conn_;
-  friend class PostgresStore;
+};
+
+class PostgresStore final : public Store {
+ public:
+  PostgresStore(const std::string& conninfo, int connections) {
+    for (int i = 0; i < std::max(1, connections); ++i)
+      pool_.push_back(std::make_unique<Connection>(conninfo));
+    // Several processes may start together on an empty database: serialise the schema.
+    auto& c = *pool_.front();
+    c.Exec("BEGIN");
+    c.Exec("SELECT pg_advisory_xact_lock(7310001)");
+    c.ExecScript(kSchema);
+    c.Exec("COMMIT");
+    for (auto& p : pool_) free_.push_back(p.get());
+  }
+
+  template <typename F>
+  auto WithConnection(F&& f) {
+    Connection* c;
+    {
+      std::unique_lock lock(mutex_);
+      available_.wait(lock, [&] { return !free_.empty(); });
+      c = free_.back();
+      free_.pop_back();
+    }
+    struct Return {
+      PostgresStore& s;
+      Connection* c;
+      ~Return() {
+        std::lock_guard lock(s.mutex_);
+        s.free_.push_back(c);
+        s.available_.notify_one();
+      }
+    } giveBack{*this, c};
+    c->EnsureOpen();
+    return f(*c);
+  }
+
+  template <typename F>
+  auto WithTransaction(F&& f) {
+    return WithConnection([&](Connection& c) {
+      c.Exec("BEGIN");
+      try {
+        auto result = f(c);
+        c.Exec("COMMIT");
+        return result;
+      } catch (...) {
+        try {
+          c.Exec("ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+      }
+    });
+  }
+
+ public:
+
+  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs) override {
+    return WithTransaction([&](Connection& c) {
+      // One sender at a time across every process, so the rate rule holds behind a balancer.
+      c.Exec("SELECT pg_advisory_xact_lock(7310002, hashtext($1))", {m.nick});
+      if (c.Exec("SELECT 1 FROM bans WHERE nick = $1", {m.nick}).Rows() > 0)
+        return PostResult::kBanned;
+      if (minIntervalMs > 0) {
+        auto last = c.Exec("SELECT MAX(created_ms) FROM messages WHERE nick = $1", {m.nick});
+        if (!last.IsNull(0, 0) && m.timeMs - last.Int(0, 0) < minIntervalMs)
+          return PostResult::kTooSoon;
+      }
+      auto r = c.Exec(
+          "INSERT INTO messages (nick, text, rank, color, platform, created_ms) "
+          "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+          {m.nick, m.text, m.rank, m.color, m.platform, std::to_string(m.timeMs)});
+      m.id = r.Int(0, 0);
+      return PostResult::kStored;
+    });
+  }
+
+  std::vector<ChatMessage> LatestMessages(int limit) override {
+    return WithConnection([&](Connection& c) {
+      return ReadMessages(c.Exec(
+          "SELECT id, nick, text, rank, color, platform, created_ms FROM "
+          "(SELECT * FROM messages ORDER BY id DESC LIMIT $1) AS latest ORDER BY id",
+          {std::to_string(limit)}));
+    });
+  }
+
+  std::vector<ChatMessage> AllMessages() override {
+    return WithConnection([&](Connection& c) {
+      return ReadMessages(c.Exec(
+          "SELECT id, nick, text, rank, color, platform, created_ms FROM messages ORDER BY id"));
+    });
+  }
+
+  void ClearChat() override {
+    WithConnection([&](Connection& c) { return c.Exec("DELETE FROM messages").Affected(); });
+  }
+
+  bool ToggleBan(const std::string& nick) override {
+    return WithTransaction([&](Connection& c) {
+      c.Exec("SELECT pg_advisory_xact_lock(7310002, hashtext($1))", {nick});
+      if (c.Exec("DELETE FROM bans WHERE nick = $1", {nick}).Affected() > 0) return false;
+      c.Exec("INSERT INTO bans (nick, created_ms) VALUES ($1, $2)", {nick, std::to_string(NowMs())});
+      return true;
+    });
+  }
+
+  bool IsBanned(const std::string& nick) override {
+    return WithConnection(
+        [&](Connection& c) { return c.Exec("SELECT 1 FROM bans WHERE nick = $1", {nick}).Rows() > 0; });
+  }
+
+  bool AddPromo(const PromoCode& p) override {
+    return WithConnection([&](Connection& c) {
+      return c.Exec(
+                  "INSERT INTO promos (code, prize, one_time, created_ms) VALUES ($1, $2, $3, $4) "
+                  "ON CONFLICT (code) DO NOTHING",
+                  {p.code, p.prize, p.oneTime ? "true" : "false", std::to_string(p.createdMs)})
+                 .Affected() == 1;
+    });
+  }
+
+  std::vector<PromoCode> Promos(bool used) override {
+    return WithConnection([&](Connection& c) {
+      auto r = c.Exec(used ? "SELECT code, prize, one_time, created_ms, uses FROM promos "
+                             "WHERE uses > 0 ORDER BY created_ms, code"
+                           : "SELECT code, prize, one_time, created_ms, uses FROM promos "
+                             "WHERE NOT one_time OR uses = 0 ORDER BY created_ms, code");
+      std::vector<PromoCode> out;
+      for (int i = 0; i < r.Rows(); ++i)
+        out.push_back({r.Text(i, 0), r.Text(i, 1), r.Text(i, 2) == "t", r.Int(i, 3), r.Int(i, 4)});
+      return out;
+    });
+  }
+
+  RedeemResult RedeemPromo(const std::string& code, int64_t timeMs) override {
+    return WithTransaction([&](Connection& c) {
+      auto r = c.Exec("SELECT one_time, uses FROM promos WHERE code = $1 FOR UPDATE", {code});
+      if (r.Rows() == 0) return RedeemResult::kUnknown;
+      if (r.Text(0, 0) == "t" && r.Int(0, 1) > 0) return RedeemResult::kAlreadyUsed;
+      c.Exec("UPDATE promos SET uses = uses + 1, last_used_ms = $2 WHERE code = $1",
+             {code, std::to_string(timeMs)});
+      return RedeemResult::kRedeemed;
+    });
+  }
+
+  std::optional<std::string> GetSetting(const std::string& key) override {
+    return WithConnection([&](Connection& c) -> std::optional<std::string> {
+      auto r = c.Exec("SELECT value FROM settings WHERE key = $1", {key});
+      if (r.Rows() == 0) return std::nullopt;
+      return r.Text(0, 0);
+    });
+  }
+
+  void SetSetting(const std::string& key, const std::string& value) override {
+    WithConnection([&](Connection& c) {
+      return c.Exec(
+                  "INSERT INTO settings (key, value) VALUES ($1, $2) "
+                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                  {key, value})
+          .Affected();
+    });
+  }
+
+  void AddFeedback(const std::string& text, int64_t timeMs) override {
+    WithConnection([&](Connection& c) {
+      return c.Exec("INSERT INTO feedback (text, created_ms) VALUES ($1, $2)",
+                    {text, std::to_string(timeMs)})
+          .Affected();
+    });
+  }
+
+  std::vector<std::string> Feedback() override {
+    return WithConnection([&](Connection& c) {
+      auto r = c.Exec("SELECT text FROM feedback ORDER BY id");
+      std::vector<std::string> out;
+      for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Text(i, 0));
+      return out;
+    });
+  }
+
+ private:
+  static std::vector<ChatMessage> ReadMessages(const Result& r) {
+    std::vector<ChatMessage> out;
+    out.reserve(r.Rows());
+    for (int i = 0; i < r.Rows(); ++i)
+      out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
+                     r.Text(i, 5), r.Int(i, 6)});
+    return out;
+  }
+
+  std::vector<std::unique_ptr<Connection>> pool_;
+  std::vector<Connection*> free_;
+  std::mutex mutex_;
+  std::condition_variable available_;
 };
 
 }  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& conninfo, int connections) {
+  return std::make_unique<PostgresStore>(conninfo, connections);
+}
+
+std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
+  if (url.rfind("sqlite:", 0) == 0) {
+    std::string path = url.substr(7);
+    if (path.empty()) throw StoreError("sqlite: empty path in store URL");
+    return OpenSqliteStore(path);
+  }
+  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
+    return OpenPostgresStore(url, connections);
+  throw StoreError("unknown store URL (want sqlite:PATH or postgresql://...)");
+}
+
 }  // namespace pk::server

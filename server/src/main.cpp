@@ -1,0 +1,152 @@
+// pufkin-server: the game server and the content server of Pufkinland.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "admin_auth.h"
+#include "clock.h"
+#include "config.h"
+#include "content.h"
+#include "game_service.h"
+#include "http_server.h"
+#include "store.h"
+
+using namespace pk::server;
+
+namespace {
+
+std::string Timestamp() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+void Log(const std::string& line) { std::fprintf(stderr, "%s %s\n", Timestamp().c_str(), line.c_str()); }
+
+// What the logs may say about the store: never the connection string (it may hold a password).
+std::string DescribeStore(const std::string& url) {
+  if (url.rfind("sqlite:", 0) == 0) return url;
+  return "postgresql";
+}
+
+int RunOperatorCommand(const Config& c, Store& store) {
+  if (c.setInfoTextFile) {
+    std::ifstream in(*c.setInfoTextFile, std::ios::binary);
+    if (!in) {
+      Log("cannot read " + *c.setInfoTextFile);
+      return 1;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    store.SetSetting(kSettingInfoText, ss.str());
+    Log("info text set from " + *c.setInfoTextFile);
+  }
+  if (c.setChat) {
+    store.SetSetting(kSettingChatEnabled, *c.setChat == "on" ? "1" : "0");
+    Log("chat switched " + *c.setChat);
+  }
+  if (c.setChatNotice) {
+    store.SetSetting(kSettingChatNotice, *c.setChatNotice);
+    Log("chat notice set");
+  }
+  if (c.postSupport) {
+    ChatMessage m{0, "support", *c.postSupport, "admin", "#FFD54FFF", "server", NowMs()};
+    store.PostMessage(m, 0);
+    Log("support notice posted");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "pufkin-server: %s\nTry --help.\n", parsed.error.c_str());
+    return 2;
+  }
+  Config& c = parsed.config;
+  if (c.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(c.dataDir, ec);
+    if (ec) {
+      Log("cannot create data folder " + c.dataDir + ": " + ec.message());
+      return 1;
+    }
+    ::chmod(c.dataDir.c_str(), 0700);
+
+    auto store = OpenStore(c.store, c.dbConnections);
+    if (c.setInfoTextFile || c.setChat || c.setChatNotice || c.postSupport)
+      return RunOperatorCommand(c, *store);
+
+    ContentFolder content;
+    try {
+      content = ContentFolder::Load(c.content);
+    } catch (const std::exception& e) {
+      Log(std::string("warning: ") + e.what() + "; serving no content");
+    }
+    AdminAuth auth = AdminAuth::FromFileOrEnvironment(c.adminTokenFile);
+
+    GameService service(*store, content, auth, c.service);
+
+    AccessLogSink accessLog;
+    std::FILE* logFile = nullptr;
+    if (c.accessLog == "-") {
+      logFile = stderr;
+    } else if (c.accessLog != "off") {
+      logFile = std::fopen(c.accessLog.c_str(), "a");
+      if (!logFile) {
+        Log("cannot open access log " + c.accessLog);
+        return 1;
+      }
+    }
+    auto logMutex = std::make_shared<std::mutex>();
+    if (logFile) {
+      accessLog = [logFile, logMutex](const std::string& line) {
+        std::string stamped = Timestamp() + " " + line + "\n";
+        std::lock_guard lock(*logMutex);
+        std::fputs(stamped.c_str(), logFile);
+        std::fflush(logFile);
+      };
+    }
+
+    HttpServerOptions http;
+    http.address = c.listen;
+    http.port = c.port;
+    http.threads = c.threads > 0 ? c.threads
+                                 : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    HttpServer server(http, [&](const HttpRequest& r) { return service.Handle(r); }, accessLog);
+
+    Log("store " + DescribeStore(c.store) + ", content " + c.content + " (" +
+        (content.Book() ? "book.json, " : "no book.json, ") + std::to_string(content.ClipCount()) +
+        " clips), admin token " + (auth.Configured() ? "configured" : "not configured"));
+    std::string base = NormaliseBasePath(c.service.basePath);
+    std::string contentBase = NormaliseBasePath(c.service.contentPath);
+    std::printf("pufkin-server listening on http://%s:%u%s (content %s)\n", c.listen.c_str(),
+                server.Port(), base.c_str(), contentBase.c_str());
+    std::fflush(stdout);
+
+    server.Run(true);
+    Log("stopped");
+    if (logFile && logFile != stderr) std::fclose(logFile);
+    return 0;
+  } catch (const std::exception& e) {
+    Log(std::string("fatal: ") + e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The rendering service. Each frame (its Render hook) it draws every active Camera in order of
+// depth: clear, opaque meshes (MeshRenderer), then sprites (SpriteRenderer) and 3D texts (TextMesh)
+// back to front with alpha, and finally the overlays — the UI canvases and anything else 2D —
+// through one Draw2D, on top of all cameras.
+//
+// Overlays instead of "the UI service renders after the renderer": services run in registration
+// order, which depends on who calls EnsureService first; overlays have an explicit order and work
+// whichever service was made first.
+//
+// Without a GL context (HeadlessPlatform, plain tests) Render still runs the overlays, so UI code
+// paths are exercised and Draw2D counts what would be drawn; nothing touches GL.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/service.h"
+#include "engine/render/draw2d.h"
+
+namespace pk {
+
+class World;
+class Camera;
+
+// What the platform hands over once a GL context is current.
+struct GpuContext {
+  bool gles = true;  // ES 3.x ("#version 300 es") or desktop 3.3 core ("#version 330 core")
+  void* (*getProcAddress)(const char* name) = nullptr;
+};
+
+struct RenderStats {
+  int cameras = 0;
+  int meshes = 0;
+  int sprites = 0;
+  int texts = 0;
+  int drawCalls = 0;  // 3D draw calls plus Draw2D batches
+};
+
+class Renderer final : public Service {
+ public:
+  explicit Renderer(World& world);
+  ~Renderer() override;
+
+  using OverlayFn = std::function<void(World&, Draw2D&)>;
+  // Lower order draws first (further below). Returns an id for RemoveOverlay.
+  int AddOverlay(int order, OverlayFn fn);
+  void RemoveOverlay(int id);
+
+  Draw2D& draw2d() { return *draw2d_; }
+  bool hasGpu() const { return gpu_ != nullptr; }
+  const RenderStats& stats() const { return stats_; }
+
+  // Colour the screen is cleared to when no camera is active.
+  Color emptyScreenColor = Color::Hex(0x202430);
+
+  // Draws a whole frame now (cameras + overlays) into the current framebuffer.
+  void RenderFrame(World& world);
+  // True from RenderFrame until the platform presents: the back buffer holds a complete frame.
+  bool frameReady() const { return frameReady_; }
+  void MarkPresented() { frameReady_ = false; }
+
+  // --- platform side
+  bool AttachGpu(const GpuContext& context);  // false (logged) when shaders fail to build
+  void DetachGpu();
+
+  void Render(World& world) override;
+
+  struct Gpu;
+
+ private:
+  struct Overlay {
+    int id;
+    int order;
+    OverlayFn fn;
+  };
+  void DrawCamera(World& world, Camera& camera, Vec2 screen);
+
+  World& world_;
+  std::unique_ptr<Draw2D> draw2d_;
+  std::unique_ptr<Gpu> gpu_;
+  std::vector<Overlay> overlays_;
+  int nextOverlayId_ = 1;
+  RenderStats stats_;
+  bool frameReady_ = false;
+};
+
+}  // namespace pk

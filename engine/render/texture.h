@@ -1,0 +1,57 @@
+#pragma once
+// An RGBA8 image that can be drawn. The pixels stay on the CPU so a texture can be made before
+// any window exists (headless runs, tests) and uploaded lazily to whichever GL context draws it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pk {
+
+enum class TextureWrap : uint8_t { Clamp, Repeat };
+
+class Texture {
+ public:
+  // Row 0 of `rgba` is the TOP row (as image files store it); uv (0,0) is the bottom left.
+  static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba,
+                                             TextureWrap wrap = TextureWrap::Clamp,
+                                             bool smooth = true);
+  // PNG/JPEG via stb_image. Null (and a log line) when the file is missing or broken.
+  static std::shared_ptr<Texture> FromFile(const std::string& path, TextureWrap wrap = TextureWrap::Clamp);
+  // A shared 1x1 white texture (plain colour through the textured shaders).
+  static const std::shared_ptr<Texture>& White();
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  TextureWrap wrap() const { return wrap_; }
+  bool smooth() const { return smooth_; }
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // RGBA of a pixel, (0,0) = top left (the file's first pixel).
+  uint32_t PixelAt(int x, int y) const;
+
+  // Replaces (part of) the pixels; re-uploaded on next use. Rows top first, like FromPixels.
+  void Update(std::vector<uint8_t> rgba);
+  void UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba);
+
+  // --- GL side (engine/render only): binds to unit 0 in the current context, uploading if stale.
+  unsigned GlId();
+
+  Texture(int width, int height, std::vector<uint8_t> rgba, TextureWrap wrap, bool smooth);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+ private:
+  int width_, height_;
+  TextureWrap wrap_;
+  bool smooth_;
+  std::vector<uint8_t> pixels_;
+  unsigned glId_ = 0;
+  uint64_t glGeneration_ = 0;  // which GL context glId_ belongs to
+  bool dirty_ = true;
+  int dirtyY0_ = 0, dirtyY1_ = 0;  // rows to re-upload (full when dirty_ and range empty)
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace pk

@@ -12,8 +12,10 @@ class Object;
 class Component;
 
 namespace detail {
+// `world` is the serial number of the world that made the slot, so a handle kept past its world's
+// end (a static Instance between two tests) tests absent instead of naming a newer world's object.
 struct SlotRef {
-  World* world = nullptr;
+  uint32_t world = 0;
   uint32_t index = 0;
   uint32_t generation = 0;  // 0 never names a live slot
   bool operator==(const SlotRef&) const = default;
@@ -21,11 +23,10 @@ struct SlotRef {
 void* ResolveSlot(const SlotRef& ref);  // defined in world.cpp
 }  // namespace detail
 
+// T may still be incomplete where a Handle<T> field is declared (a class keeping a handle to
+// itself in a static Instance); it must be complete where the handle is used.
 template <class T>
 class Handle {
-  static_assert(std::is_same_v<T, Object> || std::is_base_of_v<Component, T> || std::is_same_v<T, Component>,
-                "Handle<T> names an Object or a Component type");
-
  public:
   Handle() = default;
   Handle(std::nullptr_t) {}
@@ -34,6 +35,8 @@ class Handle {
   Handle(const Handle<U>& other) : ref_(other.ref()) {}
 
   T* Get() const {
+    static_assert(std::is_same_v<T, Object> || std::is_base_of_v<Component, T>,
+                  "Handle<T> names an Object or a Component type");
     void* p = detail::ResolveSlot(ref_);
     if (!p) return nullptr;
     if constexpr (std::is_same_v<T, Object>) return static_cast<Object*>(p);

@@ -27,11 +27,11 @@ struct InputEvent {
 class Input {
  public:
   // --- backends
-  void PushPointerDown(Vec2 px) { queue_.push_back({InputEvent::Type::PointerDown, px}); }
-  void PushPointerMove(Vec2 px) { queue_.push_back({InputEvent::Type::PointerMove, px}); }
-  void PushPointerUp(Vec2 px) { queue_.push_back({InputEvent::Type::PointerUp, px}); }
+  void PushPointerDown(Vec2 px) { queue_.push_back({InputEvent::Type::PointerDown, px, Key::Unknown, {}}); }
+  void PushPointerMove(Vec2 px) { queue_.push_back({InputEvent::Type::PointerMove, px, Key::Unknown, {}}); }
+  void PushPointerUp(Vec2 px) { queue_.push_back({InputEvent::Type::PointerUp, px, Key::Unknown, {}}); }
   void PushKey(Key key, bool down) {
-    queue_.push_back({down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, {}, key});
+    queue_.push_back({down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, {}, key, {}});
   }
   void PushText(std::string utf8) { queue_.push_back({InputEvent::Type::Text, {}, Key::Unknown, std::move(utf8)}); }
 

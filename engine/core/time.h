@@ -21,7 +21,8 @@ struct Time {
   float realtimeSinceStartup = 0;
   int64_t frameCount = 0;
   // Exact counters behind the floats.
-  int64_t timeMicros = 0;
+  int64_t timeMicros = 0;        // scaled, since the world started (never reset)
+  int64_t sceneStartMicros = 0;  // timeMicros when the current scene was built
   int64_t unscaledTimeMicros = 0;
   int64_t startupMicros = 0;
 };

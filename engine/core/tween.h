@@ -16,7 +16,7 @@ struct TweenOptions {
   Ease ease = Ease::OutQuad;
   float delay = 0;              // seconds before it starts
   bool unscaled = false;        // run on unscaled time (screens animate while the game is paused)
-  std::function<void()> onComplete;
+  std::function<void()> onComplete = nullptr;
 };
 
 using TweenId = uint64_t;

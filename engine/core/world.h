@@ -16,6 +16,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/input.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/service.h"
@@ -148,7 +149,10 @@ class World {
   void Dump(nlohmann::json& out) const;
 
   // Internal: slot resolution for handles.
-  void* ResolveSlot(uint32_t index, uint32_t generation) const;
+  void* ResolveSlot(uint32_t index, uint32_t generation) const {
+    return index < slots_.size() && slots_[index].generation == generation ? slots_[index].ptr : nullptr;
+  }
+  uint32_t serial() const { return serial_; }
 
  private:
   friend class Object;
@@ -205,6 +209,7 @@ class World {
   void CallOnDestroy(Object& o);
   void ReleaseObject(std::unique_ptr<Object> owned);
   void FlushDestroyed();
+  void DrainDestroyQueues();
 
   // frame phases
   void ProcessInput();
@@ -224,7 +229,7 @@ class World {
   void StopRoutinesOf(const Component& owner);
   void StopRoutine(RoutineId id);
   bool RoutineReady(const Routine::promise_type& p) const;
-  void StepRoutine(RoutineEntry& e);
+  void AdvanceRoutine(size_t index, bool justStarted);
   static void DestroyRoutineChain(Routine::HandleType h);
 
   // pointer
@@ -235,6 +240,7 @@ class World {
   TweenId AddTween(Tween t);
   void ApplyTween(Tween& t, float k);
 
+  uint32_t serial_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   std::vector<std::unique_ptr<Object>> roots_;
@@ -248,6 +254,9 @@ class World {
   std::vector<Handle<Component>> startScratch_;
 
   std::vector<Handle<Object>> destroyQueue_;
+  std::vector<Handle<Component>> componentDestroyQueue_;
+  std::vector<Handle<Object>> destroyScratch_;
+  std::vector<Handle<Component>> componentDestroyScratch_;
   std::vector<DelayedDestroy> delayedDestroy_;
 
   std::vector<RoutineEntry> routines_;

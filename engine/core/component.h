@@ -29,6 +29,7 @@ struct ContactEvent {
   std::string_view otherTag;
   bool is2D = false;
   float impulse = 0;           // collisions: the total normal impulse of the contact
+  Vec3 impulseVector;          // collisions: normal * impulse
   Vec3 point;
   Vec3 normal;
   Vec3 relativeVelocity;

@@ -901,6 +901,35 @@ void World::ProcessInput() {
   }
 }
 
+bool World::ScreenPointOf(const Object& object, Vec2& outPx) const {
+  std::vector<Service*> order;
+  for (auto& s : services_) order.push_back(s.service.get());
+  std::stable_sort(order.begin(), order.end(), [](Service* a, Service* b) { return a->HitPriority() < b->HitPriority(); });
+  for (Service* s : order)
+    if (s->ScreenPointOf(*this, object, outPx)) return true;
+  Camera* cam = Camera::Main(*this);
+  if (!cam) return false;
+  Vec3 p = cam->WorldToScreenPoint(object.position());
+  if (p.z <= 0) return false;
+  outPx = {p.x, p.y};
+  return true;
+}
+
+void World::SendContact(Object& target, ContactKind kind, const ContactEvent& ev) {
+  if (!target.activeInHierarchy_ || target.destroyPending_) return;
+  Handle<Object> h = &target;
+  for (size_t i = 0; i < target.components_.size(); ++i) {
+    Component* c = target.components_[i].get();
+    if (!c->isActiveAndEnabled()) continue;
+    switch (kind) {
+      case ContactKind::TriggerEnter: c->OnTriggerEnter(ev); break;
+      case ContactKind::TriggerExit: c->OnTriggerExit(ev); break;
+      case ContactKind::CollisionEnter: c->OnCollisionEnter(ev); break;
+    }
+    if (!h.Get() || !target.activeInHierarchy_) return;
+  }
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void World::ApplicationPause(bool paused) {

@@ -20,6 +20,7 @@
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/service.h"
+#include "engine/core/settings.h"
 #include "engine/core/time.h"
 #include "engine/core/tween.h"
 
@@ -126,6 +127,17 @@ class World {
   void SetClock(const WallClock* clock) { clock_ = clock ? clock : &defaultClock_; }
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 px) { screenSize_ = px; }
+  // Layered settings (defaults, user file, command line), filled by the app at start.
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  // Where a pointer must go to hit `object` (pixels, origin bottom left): the services are asked
+  // in HitPriority order; else the main camera's projection of its position (false when there is
+  // no camera or the object is behind it).
+  bool ScreenPointOf(const Object& object, Vec2& outPx) const;
+  // Delivers a contact callback to every active and enabled component of `target` (physics
+  // services call this after their step).
+  enum class ContactKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
+  void SendContact(Object& target, ContactKind kind, const ContactEvent& ev);
   // The pointer's current target (pressed object), if any.
   Object* pressedObject() const { return pressed_.Get(); }
 
@@ -278,6 +290,7 @@ class World {
   std::vector<Service*> hitServices_;
 
   Input input_;
+  Settings settings_;
   Handle<Object> pressed_;
   bool pressedInside_ = false;
   Random random_;

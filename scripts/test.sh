@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything from scratch in build/dev and runs every test.
+# Usage: scripts/test.sh            (CI runs exactly this)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+JOBS=$(nproc)
+cmake --preset dev
+cmake --build --preset dev -j "$JOBS"
+
+# Nothing in the tests may reach a real screen or sound card.
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null ALSOFT_LOGLEVEL=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+# The server's storage tests also run against a real PostgreSQL.
+eval "$(bash scripts/start-test-postgres.sh)"
+trap 'bash scripts/stop-test-postgres.sh "$PUFKIN_TEST_PG_DIR" || true' EXIT
+
+ctest --preset dev -j "$JOBS"

@@ -55,7 +55,7 @@ struct PlayRecord {
 
 class Audio final : public Service {
  public:
-  explicit Audio(World& world);  // options from the environment
+  explicit Audio(World& world);  // options from the world's settings and the environment
   Audio(World& world, AudioOptions options);
   ~Audio() override;
   Audio(const Audio&) = delete;
@@ -105,6 +105,8 @@ class Audio final : public Service {
   void Unregister(AudioSource* s);
   void StartBackend(AudioSource& s);
   void StopBackend(AudioSource& s);
+  void PauseBackend(AudioSource& s, bool paused);
+  void SeekBackend(AudioSource& s);
   void ApplyParams(AudioSource& s);
   void PumpStream(AudioSource& s);
   void CollectBuffers();

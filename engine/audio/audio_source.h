@@ -16,7 +16,7 @@ class Audio;
 
 class AudioSource final : public Component {
  public:
-  AudioSource() = default;
+  AudioSource();
   // A copy (prefab clone) takes the designer-set fields and none of the playing state.
   AudioSource(const AudioSource& other);
   ~AudioSource() override;

@@ -365,8 +365,12 @@ TEST_F(ServerTest, HostileInputsAreAnsweredAndChangeNothing) {
     bool withToken = c.target.find("oneTime=%27") != std::string::npos;
     auto r = Get(c.target, withToken ? kBearer : "");
     EXPECT_EQ(r.status, c.status) << c.target.substr(0, 120);
-    if (!c.body.empty()) EXPECT_EQ(r.body, c.body) << c.target.substr(0, 120);
-    if (r.status == 404 || r.status == 400) EXPECT_EQ(r.body.find("secret"), std::string::npos);
+    if (!c.body.empty()) {
+      EXPECT_EQ(r.body, c.body) << c.target.substr(0, 120);
+    }
+    if (r.status == 404 || r.status == 400) {
+      EXPECT_EQ(r.body.find("secret"), std::string::npos);
+    }
   }
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(Get("/game/Chat/getChat.php?nickName=x").status, 200) << "still serving";

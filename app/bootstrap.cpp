@@ -1,0 +1,292 @@
+#include "app/bootstrap.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "app/null_platform.h"
+#include "engine/automation/fixed_loop.h"
+#include "engine/automation/script.h"
+#include "engine/automation/script_runner.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "game/scenes/scenes.h"
+
+namespace pufkin {
+namespace fs = std::filesystem;
+
+std::atomic<bool> Game::stopRequested{false};
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Keys the app fills in at start so that game code can find its folders.
+constexpr const char* kDataDirKey = "app.dataDir";
+constexpr const char* kContentDirKey = "app.contentDir";
+constexpr const char* kGeneratedDirKey = "app.generatedDir";
+constexpr const char* kHeadlessKey = "app.headless";
+// The chat administrator's token: a secret, so it has no built-in value, comes from the user
+// file, the environment or the command line, and is never logged.
+constexpr const char* kAdminTokenKey = "admin.token";
+constexpr const char* kAdminTokenEnv = "PUFKIN_ADMIN_TOKEN";
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "pufkin").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".local" / "share" / "pufkin").string();
+  return {};
+}
+
+std::string DefaultContentDir() {
+#ifdef PUFKIN_CONTENT_DIR
+  return PUFKIN_CONTENT_DIR;
+#else
+  return "content";
+#endif
+}
+
+std::string GeneratedDir() {
+#ifdef PUFKIN_GENERATED_DIR
+  return PUFKIN_GENERATED_DIR;
+#else
+  return "generated";
+#endif
+}
+
+bool ReadScript(const std::string& path, std::string& text) {
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::ostringstream s;
+  s << f.rdbuf();
+  text = s.str();
+  return true;
+}
+
+// Headless runs must not touch a sound card or a display even when a library starts up: SDL and
+// OpenAL get their do-nothing drivers (SDL's offscreen video still renders screenshots). A caller
+// that set one on purpose (a test feeding the microphone from a file) keeps it.
+void ChooseHeadlessDrivers() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+}
+
+// Settings whose names say they are secret are shown only as "(set)".
+nlohmann::json MaskSecrets(const nlohmann::json& in) {
+  if (!in.is_object()) return in;
+  nlohmann::json out = nlohmann::json::object();
+  for (auto it = in.begin(); it != in.end(); ++it) {
+    std::string key = it.key();
+    std::string lower = key;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool secret = lower.find("token") != std::string::npos || lower.find("password") != std::string::npos ||
+                  lower.find("secret") != std::string::npos;
+    out[key] = secret && !it->is_object() ? nlohmann::json("(set)") : MaskSecrets(*it);
+  }
+  return out;
+}
+
+// Game code reads the settings through the world.
+template <class W>
+void HandSettingsTo(W& world, const pk::Settings& settings) {
+  if constexpr (requires { world.settings(); }) world.settings() = settings;
+}
+
+}  // namespace
+
+Game::Game(AppOptions options) : options_(std::move(options)) {}
+
+Game::~Game() {
+  // The world's services may hold resources of the platform's GL context: they go first.
+  world_.reset();
+  platform_.reset();
+}
+
+bool Game::PrepareDataDir() {
+  dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
+  if (dataDir_.empty()) {
+    std::fprintf(stderr, "pufkin: no HOME or XDG_DATA_HOME to keep the saved game in; use --data-dir DIR\n");
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(dataDir_, ec);
+  if (ec || !fs::is_directory(dataDir_)) {
+    std::fprintf(stderr, "pufkin: cannot use the data folder '%s': %s\n", dataDir_.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return false;
+  }
+  pk::Log::OpenFile((fs::path(dataDir_) / "pufkin.log").string());
+  return true;
+}
+
+void Game::LoadSettings() {
+  contentDir_ = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  const std::string defaults = (fs::path(contentDir_) / "settings.json").string();
+  if (!settings_.MergeFile(defaults))
+    pk::Log::Error("Default settings not found at ", defaults, "; is --content right?");
+  const std::string user =
+      options_.settingsFile.empty() ? (fs::path(dataDir_) / "settings.json").string() : options_.settingsFile;
+  if (settings_.MergeFile(user)) pk::Log::Info("User settings read from ", user);
+  else if (!options_.settingsFile.empty()) pk::Log::Warning("User settings file ", user, " not read");
+  if (const char* token = std::getenv(kAdminTokenEnv); token && *token) settings_.Set(kAdminTokenKey, std::string(token));
+  for (const auto& assignment : options_.overrides) {
+    settings_.Override(assignment);
+    // The value may be a secret; only the key goes to the log.
+    pk::Log::Info("Setting overridden: ", assignment.substr(0, assignment.find('=')));
+  }
+  settings_.Set(kDataDirKey, dataDir_);
+  settings_.Set(kContentDirKey, contentDir_);
+  settings_.Set(kGeneratedDirKey, GeneratedDir());
+  settings_.Set(kHeadlessKey, options_.headless);
+}
+
+void Game::CreateServices() {
+  // Order matters: later services may look up earlier ones when they are made.
+  //   1. the saved store (<data dir>/store.db)   2. audio   3. physics   4. renderer   5. UI
+  // Each subsystem is wired here as it lands in the engine.
+}
+
+bool Game::CreatePlatform(bool needsRendering) {
+  if (options_.headless && !needsRendering) {
+    platform_ = std::make_unique<NullPlatform>();
+    return true;
+  }
+  // The window (and the offscreen GL context for headless screenshots) comes with the SDL
+  // backend, which this build does not have yet.
+  if (options_.headless)
+    std::fprintf(stderr, "pufkin: screenshots need the rendering backend, which this build does not have yet\n");
+  else
+    std::fprintf(stderr, "pufkin: this build has no game window yet; run it with --headless\n");
+  return false;
+}
+
+int64_t Game::RunRealTimeLoop() {
+  using Clock = std::chrono::steady_clock;
+  // A frame longer than this (a debugger stop, a suspended laptop) counts as this long, so the
+  // game does not leap ahead; the wall clock still tells the needs how long it really was.
+  constexpr int64_t kMaxFrameMicros = 250000;
+  constexpr auto kFramePeriod = std::chrono::microseconds(pk::kMicrosPerSecond / 60);
+  int64_t frames = 0;
+  auto last = Clock::now();
+  while (!stopRequested.load()) {
+    const auto start = Clock::now();
+    if (!platform_->PumpEvents(*world_)) break;
+    int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(start - last).count();
+    last = start;
+    if (frames == 0) us = 0;
+    world_->Frame(std::min(us, kMaxFrameMicros));
+    platform_->Present(*world_);
+    ++frames;
+    if (world_->quitRequested()) break;
+    if (options_.frames >= 0 && frames >= options_.frames) break;
+    // Vsync usually paces us; without it (or on a faster screen) sleep to about 60 frames a second.
+    const auto due = start + kFramePeriod;
+    if (Clock::now() < due) std::this_thread::sleep_until(due);
+  }
+  return frames;
+}
+
+int Game::Run() {
+  // The script is read first: a typo fails in a moment, before anything has started.
+  pk::automation::Script script;
+  const bool scripted = !options_.scriptPath.empty();
+  if (scripted) {
+    std::string text;
+    if (!ReadScript(options_.scriptPath, text)) {
+      std::fprintf(stderr, "pufkin: cannot read the script '%s'\n", options_.scriptPath.c_str());
+      return kExitUsage;
+    }
+    script = pk::automation::ParseScript(text);
+    if (!script.ok()) {
+      for (const auto& e : script.errors)
+        std::fprintf(stderr, "%s:%d: %s\n", options_.scriptPath.c_str(), e.line, e.message.c_str());
+      std::fprintf(stderr, "pufkin: the script has %zu bad line(s); nothing was run\n", script.errors.size());
+      return kExitUsage;
+    }
+  }
+
+  if (!PrepareDataDir()) return kExitFailed;
+  if (options_.headless) ChooseHeadlessDrivers();
+  LoadSettings();
+  if (options_.showSettings) {
+    std::printf("%s\n", MaskSecrets(settings_.all()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    return kExitOk;
+  }
+  pk::Log::Info("Pufkinland starting", options_.headless ? " (headless)" : "", ", data in ", dataDir_);
+
+  // Headless and scripted runs get frames of exactly 1/60 s; their wall clock starts at the real
+  // time and moves with game time (and with the script's `clock` jumps).
+  const bool fixedFrames = options_.headless || scripted;
+  const uint64_t seed = options_.seed ? *options_.seed
+                        : options_.headless
+                            ? 1
+                            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  world_ = std::make_unique<pk::World>(seed);
+  HandSettingsTo(*world_, settings_);
+  world_->SetScreenSize({static_cast<float>(settings_.GetInt("window.width", 540)),
+                         static_cast<float>(settings_.GetInt("window.height", 960))});
+  if (fixedFrames) {
+    pk::SystemClock real;
+    clock_ = std::make_unique<pk::ManualClock>(real.NowUnixMicros());
+    world_->SetClock(clock_.get());
+  }
+
+  CreateServices();
+  RegisterScenes(*world_);
+  StartGame(*world_);
+
+  const bool wantsPicture = !options_.screenshot.empty() || script.NeedsRendering();
+  if (!CreatePlatform(wantsPicture)) return kExitFailed;
+
+  int failures = 0;
+  int64_t frames = 0;
+  if (fixedFrames) {
+    std::unique_ptr<pk::automation::ScriptRunner> runner;
+    if (scripted) {
+      pk::automation::ScriptRunner::Options ro;
+      ro.clock = clock_.get();
+      ro.platform = platform_.get();
+      runner = std::make_unique<pk::automation::ScriptRunner>(*world_, std::move(script), ro);
+    }
+    pk::automation::FixedLoopOptions lo;
+    lo.maxFrames = options_.frames;
+    lo.clock = clock_.get();
+    lo.platform = platform_.get();
+    lo.script = runner.get();
+    lo.stop = &stopRequested;
+    lo.realTime = !options_.headless;
+    frames = pk::automation::RunFixedLoop(*world_, lo);
+    if (runner) failures += runner->errorCount();
+  } else {
+    frames = RunRealTimeLoop();
+  }
+
+  if (!options_.screenshot.empty() && !platform_->SaveScreenshot(*world_, options_.screenshot)) {
+    pk::Log::Error("Could not save the screenshot ", options_.screenshot);
+    ++failures;
+  }
+  world_->ApplicationQuit();
+  pk::Log::Info("Pufkinland quits after ", frames, " frames", failures ? " with errors" : "");
+  if (failures) std::fprintf(stderr, "pufkin: %d command(s) failed; see the log above\n", failures);
+  return failures ? kExitFailed : kExitOk;
+}
+
+}  // namespace pufkin

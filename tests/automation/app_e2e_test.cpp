@@ -1,0 +1,232 @@
+// The built `pufkin` binary, run the way CI and QA run it: headless, with a fresh data folder.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs the game binary in `cwd` with the given arguments, standard input and extra environment.
+RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "",
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  const std::string binary = pk::test::BinaryDir() + "/pufkin";
+  int out[2], in[2];
+  if (pipe(out) != 0 || pipe(in) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    unsetenv("PUFKIN_ADMIN_TOKEN");
+    for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  if (!input.empty()) {
+    ssize_t written = write(in[1], input.data(), input.size());
+    (void)written;
+  }
+  close(in[1]);
+  RunResult r;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+class PufkinBinary : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = dir / name;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  RunResult Headless(std::vector<std::string> args, const std::string& input = "",
+                     const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    args.insert(args.begin(), {"--headless", "--data-dir", data});
+    return RunPufkin(args, dir.path(), input, env);
+  }
+
+  pk::test::TempDir dir{"pufkin-e2e"};
+  std::string data = dir / "data";
+};
+
+TEST_F(PufkinBinary, HelpListsTheOptions) {
+  RunResult r = RunPufkin({"--help"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--headless", "--script", "--frames", "--data-dir", "--screenshot", "--set", "--settings",
+                             "--seed", "--content"})
+    EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(PufkinBinary, BadCommandLinesAreExplained) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"},
+                        Case{{"--frames", "ten"}, "--frames needs a whole number of frames, got 'ten'"},
+                        Case{{"--frames"}, "--frames needs a value"},
+                        Case{{"--script"}, "--script needs a value"},
+                        Case{{"--set", "server.gameUrl"}, "--set needs KEY=VALUE"},
+                        Case{{"--headless=yes"}, "--headless takes no value"},
+                        Case{{"stray"}, "unexpected argument 'stray'"}}) {
+    RunResult r = RunPufkin(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 2) << c.message;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--help"), std::string::npos) << r.output;
+  }
+  EXPECT_FALSE(fs::exists(data));  // nothing started
+}
+
+TEST_F(PufkinBinary, ExampleScriptStartsWaitsAndDumpsTheMainScene) {
+  const std::string script = pk::test::SourceDir() + "/docs/examples/smoke.script";
+  RunResult r = Headless({"--script", script});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The dump lands in the folder pufkin was started in.
+  auto dump = nlohmann::json::parse(ReadFile(dir / "state.json"));
+  ASSERT_TRUE(dump.is_object());
+  bool main = false;
+  for (auto& s : dump["scenes"]) main = main || (s["name"] == "Main" && s["buildIndex"] == 0);
+  EXPECT_TRUE(main) << dump["scenes"].dump();
+  EXPECT_TRUE(dump["store"].is_object());
+  EXPECT_TRUE(dump["objects"].is_array());
+  EXPECT_GT(dump["frame"].get<int>(), 60);
+  // The wall clock moved with game time and the script's hour.
+  EXPECT_TRUE(dump["time"]["wallClockUnix"].is_number());
+  EXPECT_TRUE(fs::exists(data + "/pufkin.log"));
+}
+
+TEST_F(PufkinBinary, FramesLimitQuits) {
+  RunResult r = Headless({"--frames", "30"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(ReadFile(data + "/pufkin.log").find("quits after 30 frames"), std::string::npos);
+}
+
+TEST_F(PufkinBinary, ScriptFromStandardInput) {
+  RunResult r = Headless({"--script", "-"}, "frames 2\ndump from-stdin.json\n");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(dir / "from-stdin.json"))["frame"], 2);
+}
+
+TEST_F(PufkinBinary, BadScriptLinesStopTheRunBeforeItStarts) {
+  std::string script = Write("bad.script", "wait 1\nfly away\nframes x\n");
+  RunResult r = Headless({"--script", script});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find(script + ":2: unknown command 'fly'"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(script + ":3: frames"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("nothing was run"), std::string::npos);
+
+  r = Headless({"--script", dir / "missing.script"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find("cannot read the script"), std::string::npos) << r.output;
+}
+
+TEST_F(PufkinBinary, FailedCommandsLogAndFailTheRunWithoutCrashing) {
+  std::string script = Write("missing.script", "wait 0.5\ntap Canvas/NoSuchButton\ndump after.json\n");
+  RunResult r = Headless({"--script", script});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("no object at 'Canvas/NoSuchButton'"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "after.json"));  // the rest of the script still ran
+}
+
+TEST_F(PufkinBinary, DataFolderDefaultsToTheXdgDataHome) {
+  RunResult r = RunPufkin({"--headless", "--frames", "1"}, dir.path(), "", {{"XDG_DATA_HOME", dir / "xdg"}});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir / "xdg/pufkin/pufkin.log"));
+}
+
+TEST_F(PufkinBinary, SettingsLayerDefaultsUserFileEnvironmentAndCommandLine) {
+  std::string content = dir / "content";
+  Write("content/settings.json", R"({"server": {"gameUrl": "http://defaults/", "contentUrl": "http://c/"}, "x": 1})");
+  Write("data/settings.json", R"({"server": {"gameUrl": "http://user/"}, "admin": {"token": "from-user-file"}})");
+  auto show = [&](std::vector<std::string> extra, std::vector<std::pair<std::string, std::string>> env = {}) {
+    std::vector<std::string> args{"--content", content, "--show-settings"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = Headless(args, "", env);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // Log lines may come before the JSON on the same pipe.
+    size_t begin = r.output.find('{'), end = r.output.rfind('}');
+    EXPECT_NE(begin, std::string::npos) << r.output;
+    return nlohmann::json::parse(r.output.substr(begin, end - begin + 1));
+  };
+  nlohmann::json s = show({});
+  EXPECT_EQ(s["server"]["gameUrl"], "http://user/");
+  EXPECT_EQ(s["server"]["contentUrl"], "http://c/");
+  EXPECT_EQ(s["x"], 1);
+  EXPECT_EQ(s["admin"]["token"], "(set)");  // never shown
+  EXPECT_EQ(s["app"]["dataDir"], data);
+
+  s = show({"--set", "server.gameUrl=http://cli/", "--set", "x=2"}, {{"PUFKIN_ADMIN_TOKEN", "from-env"}});
+  EXPECT_EQ(s["server"]["gameUrl"], "http://cli/");
+  EXPECT_EQ(s["x"], 2);
+
+  // A user file chosen with --settings replaces the default one.
+  std::string other = Write("other.json", R"({"server": {"gameUrl": "http://other/"}})");
+  s = show({"--settings", other});
+  EXPECT_EQ(s["server"]["gameUrl"], "http://other/");
+  EXPECT_FALSE(s.contains("admin"));
+}
+
+TEST_F(PufkinBinary, TheAdministratorTokenIsNeverLogged) {
+  RunResult r = Headless({"--frames", "2", "--set", "admin.token=cli-secret-456"}, "",
+                         {{"PUFKIN_ADMIN_TOKEN", "env-secret-123"}});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::string log = ReadFile(data + "/pufkin.log");
+  for (const std::string& text : {r.output, log}) {
+    EXPECT_EQ(text.find("cli-secret-456"), std::string::npos);
+    EXPECT_EQ(text.find("env-secret-123"), std::string::npos);
+  }
+  EXPECT_NE(log.find("Setting overridden: admin.token"), std::string::npos);
+}
+
+TEST(ShippedSettings, HaveEveryServerUrlEndingInASlashAndNoBuiltInSecret) {
+  auto s = nlohmann::json::parse(ReadFile(pk::test::SourceDir() + "/content/settings.json"));
+  for (const char* key : {"gameUrl", "contentUrl"}) {
+    std::string url = s["server"][key];
+    EXPECT_TRUE(url.starts_with("http://127.0.0.1:")) << url;
+    EXPECT_EQ(url.back(), '/') << url;
+  }
+  EXPECT_FALSE(s["admin"].contains("token"));
+  EXPECT_TRUE(s["games"]["runnerBuildIndex"].is_number_integer());
+  EXPECT_TRUE(s["games"]["catchBuildIndex"].is_number_integer());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#pragma once
+// The saved store: 32-bit ints, 32-bit floats and strings under case-sensitive keys, kept in one
+// SQLite file (WAL journal). A key that was never written reads as 0, 0.0 or "".
+//
+// Every value lives in memory as well, so reads never touch the file and a write is visible at
+// once. Writes are collected and committed together at the end of the frame that made them (one
+// transaction a frame), and also when the app goes to the background, quits, or the store closes.
+//
+// Durability: WAL with synchronous=NORMAL. A commit has reached the operating system's page cache
+// before COMMIT returns, so a killed process (kill -9, a crash of the game) loses nothing that was
+// committed; SQLite's WAL replay keeps the file consistent whatever moment the process dies at.
+// Only a power cut or an OS crash could cost the last few frames' commits, and even then the file
+// stays intact. FULL would add an fsync to every frame that saves something, which a phone's flash
+// pays for in stutter and wear, for a case the game can live with.
+//
+// A file that cannot be opened or is not a sound database is never silently wiped: it is moved
+// aside ("store.db.corrupt-<time>"), an error is logged, the game starts on a fresh store, and
+// recoveredFromCorruption() lets the game tell the player once.
+#include <nlohmann/json_fwd.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/service.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pk {
+
+class KeyValueStore final : public Service {
+ public:
+  enum class ValueType : uint8_t { None = 0, Int = 1, Float = 2, String = 3 };
+
+  // Opens or creates the store at `path`. An empty path keeps the store in memory only (tests of
+  // other areas, or the last resort when no file can be made at all).
+  explicit KeyValueStore(std::string path);
+  ~KeyValueStore() override;  // commits what is pending
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // --- values. Writing a key with another type than it holds replaces it (and logs a warning):
+  // each key has one type. Reading a key with another type than it holds gives the default.
+  void SetInt(std::string_view key, int32_t value);
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+  int32_t GetInt(std::string_view key) const;
+  float GetFloat(std::string_view key) const;
+  const std::string& GetString(std::string_view key) const;
+  bool HasKey(std::string_view key) const;
+  ValueType TypeOf(std::string_view key) const;
+  size_t size() const { return values_.size(); }
+
+  // Commits every pending write now, in one transaction. Returns false when the file refused it
+  // (disk full, I/O error): the writes stay pending and the next flush tries again.
+  bool Flush();
+  size_t pendingWrites() const { return dirty_.size(); }
+  uint64_t commitCount() const { return commits_; }  // transactions committed since opening
+
+  // --- health
+  // The file at open time was unreadable or corrupt and was moved aside; this run started fresh.
+  bool recoveredFromCorruption() const { return recovered_; }
+  const std::string& corruptFileKeptAt() const { return keptAt_; }  // where the damaged file went
+  // True once, for the one message to the player; false afterwards and when nothing happened.
+  bool TakeRecoveryNotice();
+  // False when the values live in memory only (no path, or no file could be made at all).
+  bool persistent() const { return !memoryOnly_; }
+  const std::string& path() const { return path_; }
+
+  // The store with this serial while it lives, else null. Game code that keeps a store across
+  // worlds (a static accessor class) holds the serial, so a store that went with its world
+  // reads as absent instead of dangling.
+  static KeyValueStore* Live(uint64_t serial);
+  uint64_t serial() const { return serial_; }
+
+  // --- service hooks
+  void EndFrame(World&) override { Flush(); }
+  void OnApplicationPause(World&, bool paused) override {
+    if (paused) Flush();
+  }
+  void OnApplicationQuit(World&) override { Flush(); }
+  // Every key and value under "store" (ints and floats as numbers, strings as text).
+  void Dump(const World&, nlohmann::json& root) const override;
+
+ private:
+  struct Entry {
+    ValueType type = ValueType::None;
+    bool dirty = false;
+    int32_t i = 0;
+    float f = 0;
+    std::string s;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+
+  enum class OpenResult { Ok, Damaged, Unavailable };
+  void Open();
+  OpenResult TryOpen(const std::string& file, std::string& why);
+  bool MoveAside(std::string& keptAt);
+  void Close();
+  Entry& Write(std::string_view key, ValueType type);
+  const Entry* Find(std::string_view key) const;
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  bool memoryOnly_ = false;
+  Map values_;
+  std::vector<Map::value_type*> dirty_;  // node pointers stay valid: nothing is ever erased
+  uint64_t commits_ = 0;
+  uint64_t serial_ = 0;
+  bool recovered_ = false;
+  bool noticeTaken_ = false;
+  bool flushFailing_ = false;  // log a failing disk once per streak, not every frame
+  std::string keptAt_;
+};
+
+}  // namespace pk

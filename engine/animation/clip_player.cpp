@@ -1,0 +1,45 @@
+#include "engine/animation/clip_player.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/object.h"
+
+namespace pk {
+
+void ClipPlayer::Play() {
+  if (!clip) {
+    Stop();
+    return;
+  }
+  if (clip != playingClip_) {
+    playingClip_ = clip;
+    binding_.Bind(object(), {playingClip_}, object().Path());
+  }
+  time_ = 0;
+  playing_ = true;
+  Evaluate(0);
+}
+
+void ClipPlayer::Stop() { playing_ = false; }
+
+void ClipPlayer::Evaluate(float dt) {
+  if (!playing_ || !playingClip_) return;
+  time_ += dt * speed;
+  binding_.RestPose(pose_);
+  binding_.Sample(*playingClip_, playingClip_->LocalTime(time_), pose_);
+  binding_.Apply(pose_);
+}
+
+void ClipPlayer::Start() {
+  if (playAutomatically && clip && !playing_) Play();
+}
+
+void ClipPlayer::Update(const Time& time) { Evaluate(time.deltaTime); }
+
+void ClipPlayer::Dump(nlohmann::json& out) const {
+  out["clip"] = playingClip_ ? playingClip_->name : "";
+  out["playing"] = playing_;
+  out["time"] = time_;
+}
+
+}  // namespace pk

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/null_platform.h"
+#include "engine/audio/audio.h"
 #include "engine/automation/fixed_loop.h"
 #include "engine/automation/script.h"
 #include "engine/automation/script_runner.h"
@@ -21,6 +22,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
 #include "game/scenes/scenes.h"
 
 namespace pufkin {
@@ -104,12 +106,6 @@ nlohmann::json MaskSecrets(const nlohmann::json& in) {
   return out;
 }
 
-// Game code reads the settings through the world.
-template <class W>
-void HandSettingsTo(W& world, const pk::Settings& settings) {
-  if constexpr (requires { world.settings(); }) world.settings() = settings;
-}
-
 }  // namespace
 
 Game::Game(AppOptions options) : options_(std::move(options)) {}
@@ -160,8 +156,17 @@ void Game::LoadSettings() {
 
 void Game::CreateServices() {
   // Order matters: later services may look up earlier ones when they are made.
-  //   1. the saved store (<data dir>/store.db)   2. audio   3. physics   4. renderer   5. UI
-  // Each subsystem is wired here as it lands in the engine.
+  //   1. the saved store   2. audio   3. physics   4. renderer   5. UI
+  pk::World& world = *world_;
+
+  world.AddService(std::make_unique<pk::KeyValueStore>((fs::path(dataDir_) / "store.db").string()));
+
+  // Headless runs have no sound device at all, unless the caller chose an output (the wave
+  // writer, to check what was heard).
+  pk::Settings& settings = world.settings();
+  if (options_.headless && !settings.Has("audio.output") && !std::getenv("PUFKIN_AUDIO"))
+    settings.Set("audio.output", "none");
+  world.AddService(std::make_unique<pk::Audio>(world));
 }
 
 bool Game::CreatePlatform(bool needsRendering) {
@@ -240,7 +245,7 @@ int Game::Run() {
                             ? 1
                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   world_ = std::make_unique<pk::World>(seed);
-  HandSettingsTo(*world_, settings_);
+  world_->settings() = settings_;  // game code reads them from the world
   world_->SetScreenSize({static_cast<float>(settings_.GetInt("window.width", 540)),
                          static_cast<float>(settings_.GetInt("window.height", 960))});
   if (fixedFrames) {

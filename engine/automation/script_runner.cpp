@@ -17,32 +17,12 @@
 namespace pk::automation {
 namespace {
 
-// The services answer for what they draw (the UI for its controls); when the world offers that
-// question, use it. Otherwise project the object's position through the main camera.
-template <class W>
-bool AskWorld(const W& world, const Object& object, Vec2& px, bool& asked) {
-  if constexpr (requires { world.ScreenPointOf(object, px); }) {
-    asked = true;
-    return world.ScreenPointOf(object, px);
-  } else {
-    asked = false;
-    return false;
-  }
-}
-
-bool ProjectThroughCamera(const World& world, const Object& object, Vec2& px, std::string& error) {
+// Why the world found no screen point for an object, for the error line.
+std::string NoScreenPointReason(const World& world, const Object& object) {
   const Camera* camera = Camera::Main(world);
-  if (!camera) {
-    error = "there is no camera to find '" + object.Path() + "' on the screen";
-    return false;
-  }
-  Vec3 p = camera->WorldToScreenPoint(object.position());
-  if (!(p.z > 0)) {
-    error = "'" + object.Path() + "' is behind the camera";
-    return false;
-  }
-  px = {p.x, p.y};
-  return true;
+  if (!camera) return "there is no camera to find '" + object.Path() + "' on the screen";
+  if (!(camera->WorldToScreenPoint(object.position()).z > 0)) return "'" + object.Path() + "' is behind the camera";
+  return "'" + object.Path() + "' has no place on the screen";
 }
 
 bool OnScreen(const World& world, Vec2 px) {
@@ -75,9 +55,13 @@ bool ScriptRunner::ScreenPoint(const World& world, const Target& target, Vec2& o
     error = "'" + target.path + "' is not active";
     return false;
   }
-  bool asked = false;
+  // The services answer for what they draw (the UI for its controls); other objects are
+  // projected through the main camera.
   Vec2 px;
-  if (!AskWorld(world, *object, px, asked) && !ProjectThroughCamera(world, *object, px, error)) return false;
+  if (!world.ScreenPointOf(*object, px)) {
+    error = NoScreenPointReason(world, *object);
+    return false;
+  }
   if (!OnScreen(world, px)) {
     error = "'" + target.path + "' is off the screen";
     return false;

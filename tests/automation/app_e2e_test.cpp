@@ -137,7 +137,11 @@ TEST_F(PufkinBinary, ExampleScriptStartsWaitsAndDumpsTheMainScene) {
 TEST_F(PufkinBinary, FramesLimitQuits) {
   RunResult r = Headless({"--frames", "30"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(ReadFile(data + "/pufkin.log").find("quits after 30 frames"), std::string::npos);
+  std::string log = ReadFile(data + "/pufkin.log");
+  EXPECT_NE(log.find("quits after 30 frames"), std::string::npos) << log;
+  // Headless: no sound device is opened, and the saved store is in the data folder.
+  EXPECT_NE(log.find("Audio output: none"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(data + "/store.db"));
 }
 
 TEST_F(PufkinBinary, ScriptFromStandardInput) {

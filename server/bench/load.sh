@@ -39,8 +39,12 @@ function delay() return 2000 end
 LUA
 cat > "$WORK/sender.lua" <<'LUA'
 -- Each message from a new name, so the one-per-5-seconds rule never refuses one.
+local threads = 0
+function setup(thread)
+  threads = threads + 1
+  thread:set("id", "t" .. threads)
+end
 local n = 0
-local id = tostring(math.random(1, 1e9))
 request = function()
   n = n + 1
   return wrk.format("GET", "/game/Chat/send.php?nickName=bench" .. id .. "x" .. n ..

@@ -47,7 +47,10 @@ std::string Apply(Config& c, const std::string& key, const std::string& value) {
   else if (key == "content-path" || key == "contentPath") c.service.contentPath = value;
   else if (key == "info-text" || key == "defaultInfoText") c.service.defaultInfoText = value;
   else if (key == "threads") { if (!ParseInt(value, 0, 256, n)) return "bad threads"; c.threads = int(n); }
-  else if (key == "db-connections" || key == "dbConnections") {
+  else if (key == "worker-threads" || key == "workerThreads") {
+    if (!ParseInt(value, 1, 1024, n)) return "bad worker-threads";
+    c.workerThreads = int(n);
+  } else if (key == "db-connections" || key == "dbConnections") {
     if (!ParseInt(value, 1, 256, n)) return "bad db-connections";
     c.dbConnections = int(n);
   } else if (key == "chat-window" || key == "chatWindow") {
@@ -117,6 +120,7 @@ Options:
   --max-message-length N     chat message length in characters (default 300)
   --max-name-length N        nickname length in characters (default 32)
   --threads N                network threads (default: one per core)
+  --worker-threads N         threads that run requests against the store (default 32)
   --db-connections N         PostgreSQL connections per process (default 8)
   --access-log DEST          "-" for stderr (default), "off", or a file to append to
   --help                     show this text

@@ -18,6 +18,7 @@ struct Config {
   std::string adminTokenFile;
   std::string accessLog = "-";  // "-" stderr, "off", or a file to append to
   int threads = 0;              // 0: one per core, at least 2
+  int workerThreads = 32;       // threads that run requests against the store
   int dbConnections = 8;        // PostgreSQL pool size
   ServiceOptions service;
 

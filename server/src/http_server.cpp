@@ -4,6 +4,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -48,6 +49,8 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{ioc};
   net::signal_set signals{ioc};
   net::steady_timer graceTimer{ioc};
+  // Handlers may block on the database; they run here so the network threads never wait.
+  std::unique_ptr<net::thread_pool> workers;
 
   void Accept();
   void BeginStop();
@@ -124,13 +127,20 @@ class Session : public std::enable_shared_from_this<Session> {
     method_ = request.method;
     path_ = request.target.substr(0, request.target.find('?'));
 
-    HttpResponse response;
-    try {
-      response = server_.handler(request);
-    } catch (const std::exception& e) {
-      response = HttpResponse{500, "text/plain; charset=utf-8", "server error", e.what()};
-    }
-    Write(std::move(response), version_);
+    // The work guard keeps the network loop alive until the answer is written, also while
+    // a graceful stop waits for requests in flight.
+    net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
+                                 guard = net::make_work_guard(server_.ioc)]() mutable {
+      HttpResponse response;
+      try {
+        response = self->server_.handler(request);
+      } catch (const std::exception& e) {
+        response = HttpResponse{500, "text/plain; charset=utf-8", "server error", e.what()};
+      }
+      net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->Write(std::move(response), self->version_);
+      });
+    });
   }
 
   void Write(HttpResponse r, unsigned version) {
@@ -244,6 +254,7 @@ HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, Ac
   impl_->options = options;
   impl_->handler = std::move(handler);
   impl_->log = std::move(log);
+  impl_->workers = std::make_unique<net::thread_pool>(std::max(1, options.workerThreads));
   beast::error_code ec;
   auto address = net::ip::make_address(options.address, ec);
   if (ec) throw std::runtime_error("bad listen address: " + options.address);
@@ -261,6 +272,7 @@ HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, Ac
 HttpServer::~HttpServer() {
   impl_->tearingDown = true;
   impl_->ioc.stop();
+  impl_->workers->join();
 }
 
 uint16_t HttpServer::Port() const {

@@ -26,7 +26,8 @@ struct HttpResponse {
 struct HttpServerOptions {
   std::string address = "127.0.0.1";
   uint16_t port = 0;           // 0: any free port, see Port()
-  int threads = 4;
+  int threads = 4;               // network threads
+  int workerThreads = 32;        // threads that run the handler (which may wait on the database)
   int idleTimeoutSeconds = 60;  // a keep-alive connection with no request for this long is closed
   int shutdownGraceSeconds = 5;
 };

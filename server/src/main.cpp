@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     http.port = c.port;
     http.threads = c.threads > 0 ? c.threads
                                  : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+    http.workerThreads = c.workerThreads;
     HttpServer server(http, [&](const HttpRequest& r) { return service.Handle(r); }, accessLog);
 
     Log("store " + DescribeStore(c.store) + ", content " + c.content + " (" +

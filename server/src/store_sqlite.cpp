@@ -2,7 +2,10 @@
 // and the window read is a handful of rows, so a pool would buy nothing for one process.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "store.h"
 #include "clock.h"
@@ -80,8 +83,21 @@ class SqliteStore final : public Store {
     // FULL: a message we acknowledged survives a power cut too, not only a killed process.
     Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
     Exec(kSchema);
+    // Readers have connections of their own: in WAL mode they never wait for a writer's fsync.
+    for (int i = 0; i < kReaders; ++i) {
+      auto r = std::make_unique<ReaderConnection>();
+      if (sqlite3_open_v2(path.c_str(), &r->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(r->db);
+        throw StoreError("cannot open " + path + " for reading");
+      }
+      sqlite3_busy_timeout(r->db, 5000);
+      readers_.push_back(std::move(r));
+    }
   }
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    for (auto& r : readers_) sqlite3_close(r->db);
+    sqlite3_close(db_);
+  }
 
   PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs) override {
     std::lock_guard lock(mutex_);
@@ -106,8 +122,8 @@ class SqliteStore final : public Store {
   }
 
   std::vector<ChatMessage> LatestMessages(int limit) override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_,
+    auto reader = Reader();
+    Statement q(reader.db,
                 "SELECT id, nick, text, rank, color, platform, created_ms FROM "
                 "(SELECT * FROM messages ORDER BY id DESC LIMIT ?1) ORDER BY id");
     q.Bind(1, static_cast<int64_t>(limit));
@@ -115,8 +131,8 @@ class SqliteStore final : public Store {
   }
 
   std::vector<ChatMessage> AllMessages() override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_,
+    auto reader = Reader();
+    Statement q(reader.db,
                 "SELECT id, nick, text, rank, color, platform, created_ms FROM messages ORDER BY id");
     return ReadMessages(q);
   }
@@ -141,8 +157,8 @@ class SqliteStore final : public Store {
   }
 
   bool IsBanned(const std::string& nick) override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_, "SELECT 1 FROM bans WHERE nick = ?1");
+    auto reader = Reader();
+    Statement q(reader.db, "SELECT 1 FROM bans WHERE nick = ?1");
     return q.Bind(1, nick).Step();
   }
 
@@ -156,8 +172,8 @@ class SqliteStore final : public Store {
   }
 
   std::vector<PromoCode> Promos(bool used) override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_, used ? "SELECT code, prize, one_time, created_ms, uses FROM promos "
+    auto reader = Reader();
+    Statement q(reader.db, used ? "SELECT code, prize, one_time, created_ms, uses FROM promos "
                             "WHERE uses > 0 ORDER BY created_ms, code"
                           : "SELECT code, prize, one_time, created_ms, uses FROM promos "
                             "WHERE one_time = 0 OR uses = 0 ORDER BY created_ms, code");
@@ -179,8 +195,8 @@ class SqliteStore final : public Store {
   }
 
   std::optional<std::string> GetSetting(const std::string& key) override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_, "SELECT value FROM settings WHERE key = ?1");
+    auto reader = Reader();
+    Statement q(reader.db, "SELECT value FROM settings WHERE key = ?1");
     if (!q.Bind(1, key).Step()) return std::nullopt;
     return q.Text(0);
   }
@@ -200,14 +216,33 @@ class SqliteStore final : public Store {
   }
 
   std::vector<std::string> Feedback() override {
-    std::lock_guard lock(mutex_);
-    Statement q(db_, "SELECT text FROM feedback ORDER BY id");
+    auto reader = Reader();
+    Statement q(reader.db, "SELECT text FROM feedback ORDER BY id");
     std::vector<std::string> out;
     while (q.Step()) out.push_back(q.Text(0));
     return out;
   }
 
  private:
+  static constexpr int kReaders = 16;
+  struct ReaderConnection {
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+  };
+  struct ReaderLease {
+    std::unique_lock<std::mutex> lock;
+    sqlite3* db;
+  };
+  // A free reader if there is one, else the next in turn.
+  ReaderLease Reader() {
+    for (auto& r : readers_) {
+      std::unique_lock lock(r->mutex, std::try_to_lock);
+      if (lock.owns_lock()) return {std::move(lock), r->db};
+    }
+    auto& r = *readers_[nextReader_++ % readers_.size()];
+    return {std::unique_lock(r.mutex), r.db};
+  }
+
   // BEGIN IMMEDIATE takes the write lock up front, so a second process on the same file waits
   // instead of failing half-way through a check-then-insert.
   class Transaction {
@@ -242,13 +277,24 @@ class SqliteStore final : public Store {
     return out;
   }
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // the writer connection
   sqlite3* db_ = nullptr;
+  std::vector<std::unique_ptr<ReaderConnection>> readers_;
+  std::atomic<unsigned> nextReader_{0};
 };
 
 }  // namespace
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+  // Each connection is used by one thread at a time (behind its own mutex), and the global
+  // allocation statistics would put every query of every thread behind one global lock.
+  // Both calls only work before SQLite's first use in the process and are harmless after it.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   return std::make_unique<SqliteStore>(path);
 }
 

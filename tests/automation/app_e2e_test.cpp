@@ -1,5 +1,6 @@
 // The built `pufkin` binary, run the way CI and QA run it: headless, with a fresh data folder.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,28 @@ TEST_F(PufkinBinary, FramesLimitQuits) {
   // Headless: no sound device is opened, and the saved store is in the data folder.
   EXPECT_NE(log.find("Audio output: none"), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(data + "/store.db"));
+}
+
+TEST_F(PufkinBinary, TerminationEndsAnEndlessRunProperly) {
+  // No frame limit and no script: the run goes on until it is told to stop.
+  const std::string binary = pk::test::BinaryDir() + "/pufkin";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(binary.c_str(), binary.c_str(), "--headless", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string logPath = data + "/pufkin.log";
+  for (int i = 0; i < 1000 && ReadFile(logPath).find("Loading scene 'Main'") == std::string::npos; ++i) usleep(10000);
+  ASSERT_NE(ReadFile(logPath).find("Loading scene 'Main'"), std::string::npos);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadFile(logPath).find("Pufkinland quits after"), std::string::npos);
 }
 
 TEST_F(PufkinBinary, ScriptFromStandardInput) {

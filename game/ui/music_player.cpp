@@ -1,0 +1,99 @@
+#include "game/ui/music_player.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "game/ui/sound_assets.h"
+#include "game/ui/sound_manager.h"
+
+namespace pufkin {
+
+std::vector<MusicElement> LoadSongs(pk::World& world) {
+  std::vector<MusicElement> out;
+  const std::string path = (std::filesystem::path(ContentDir(world)) / "music" / "songs.json").string();
+  std::ifstream f(path);
+  nlohmann::json doc = nlohmann::json::parse(f, nullptr, false);
+  if (!f || doc.is_discarded() || !doc.contains("songs") || !doc["songs"].is_array()) {
+    pk::Log::Error("Song list not readable: ", path);
+    return out;
+  }
+  for (const auto& s : doc["songs"]) {
+    if (!s.is_object() || !s.value("id", nlohmann::json()).is_string()) continue;
+    const std::string id = s["id"].get<std::string>();
+    if (auto clip = LoadMusic(world, "music/" + id)) out.push_back({s.value("title", id), std::move(clip)});
+  }
+  return out;
+}
+
+void MusicPlayer::Awake() {
+  if (songs.empty()) songs = LoadSongs(world());
+  currentSongNum_ = world().random().Range(0, static_cast<int>(songs.size()));
+  if (SoundManager::Instance) source_ = SoundManager::Instance->music;
+  else pk::Log::Error("MusicPlayer: no sound manager, the player stays silent");
+}
+
+void MusicPlayer::UpdateMusicFile(int n) {
+  pk::Log::Info("here");
+  auto* src = source_.Get();
+  if (!src || n < 0 || n >= static_cast<int>(songs.size())) return;
+  const MusicElement& song = songs[static_cast<size_t>(n)];
+  // The song on the channel already: it goes on from where it is.
+  if (src->clip == song.clip) return;
+  src->clip = song.clip;
+  shownTitle_ = song.rusName;
+  if (songName) songName(shownTitle_);
+  src->UnPause();
+  src->Play();
+}
+
+void MusicPlayer::PlayRandomMusic() {
+  currentSongNum_ = world().random().Range(0, static_cast<int>(songs.size()));
+  UpdateMusicFile(currentSongNum_);
+}
+
+void MusicPlayer::PlayMusic(int clipNum) {
+  if (clipNum < 0 || clipNum >= static_cast<int>(songs.size())) {
+    pk::Log::Warning("MusicPlayer: no song ", clipNum);
+    return;
+  }
+  currentSongNum_ = clipNum;
+  UpdateMusicFile(currentSongNum_);
+}
+
+void MusicPlayer::NextSong() {
+  if (songs.empty()) return;
+  if (++currentSongNum_ >= static_cast<int>(songs.size())) currentSongNum_ = 0;
+  UpdateMusicFile(currentSongNum_);
+}
+
+void MusicPlayer::PrevSong() {
+  if (songs.empty()) return;
+  if (--currentSongNum_ < 0) currentSongNum_ = static_cast<int>(songs.size()) - 1;
+  UpdateMusicFile(currentSongNum_);
+}
+
+void MusicPlayer::Pause() {
+  auto* src = source_.Get();
+  if (!src) return;
+  if (src->isPlaying()) src->Pause();
+  else if (src->isPaused()) src->UnPause();  // the player expects a paused song to go on, not restart
+  else src->Play();
+}
+
+void MusicPlayer::SetVisible(bool visible) {
+  if (auto* c = canvas.Get()) c->SetActive(visible);
+}
+
+void MusicPlayer::Dump(nlohmann::json& out) const {
+  out["currentSongNum"] = currentSongNum_;
+  out["songName"] = shownTitle_;
+  out["songs"] = songs.size();
+  auto* src = source_.Get();
+  out["isPlaying"] = src && src->isPlaying();
+}
+
+}  // namespace pufkin

@@ -22,6 +22,7 @@
 #include "engine/core/platform.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics3d.h"
 #include "engine/store/key_value_store.h"
 #include "game/scenes/scenes.h"
 
@@ -167,6 +168,8 @@ void Game::CreateServices() {
   if (options_.headless && !settings.Has("audio.output") && !std::getenv("PUFKIN_AUDIO"))
     settings.Set("audio.output", "none");
   world.AddService(std::make_unique<pk::Audio>(world));
+
+  world.AddService(std::make_unique<pk::Physics3D>(world));
 }
 
 bool Game::CreatePlatform(bool needsRendering) {

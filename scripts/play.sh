@@ -13,8 +13,8 @@ DATA=${PUFKIN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/pufkin}
 mkdir -p "$DATA/server"
 
 # The local server on the embedded defaults (the game's content/settings.json points at it).
-"$BUILD/server/pufkin-server" --listen 127.0.0.1 --port 8080 --data-dir "$DATA/server" \
-  --content "$BUILD/generated/content_server" >"$DATA/server.log" 2>&1 &
+"$BUILD/bin/pufkin-server" --config content/server.json --listen 127.0.0.1 --port 8080 \
+  --data-dir "$DATA/server" >"$DATA/server.log" 2>&1 &
 SERVER=$!
 trap 'kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true' EXIT
 echo "play: server on http://127.0.0.1:8080/ (log: $DATA/server.log)"

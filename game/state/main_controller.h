@@ -1,0 +1,104 @@
+#pragma once
+// The room's controller: sets the device and engine up for the room, builds Pufkin, writes the
+// new-game defaults on the very first run, knows the current care action, shows coins and level,
+// pays the level-up reward, reacts to touches on Pufkin's body and switches graphics quality.
+#include <nlohmann/json_fwd.hpp>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "game/state/room_links.h"
+#include "game/state/types.h"
+
+namespace pk {
+class Image;
+class Object;
+class Text;
+}
+
+namespace pufkin {
+
+class ValuesController;
+
+// Products every new game starts with. Names as the wardrobe catalogue spells them.
+inline constexpr const char* kStartClothes[] = {"Кросы", "Черные штаны", "Очки Квадратгые", "Кирпичная стена",
+                                                 "Космом"};
+inline constexpr int kStartCoins = 500;
+
+class MainController final : public pk::Component {
+ public:
+  // The living room controller, or null (also once its scene is gone).
+  static MainController* Instance();
+
+  // --- designer-set (set before the controller is created: its start-up reads them)
+  pk::Handle<ValuesController> valuesController;
+  std::array<pk::Handle<pk::Object>, 5> actionsObjects;  // one per ActionType Food..Fap
+  std::vector<pk::AudioClipPtr> clips;  // [2] eye touched, [5] the Fap zone touched
+  pk::AudioClipPtr newLevel;            // the level-up sound
+  pk::Handle<pk::Object> bearCollider;  // catches touches on Pufkin; screens switch it off and on
+  pk::Handle<pk::Object> gamesButtons;
+  pk::Handle<pk::Object> gameplayButtons;
+  std::vector<pk::Handle<pk::Object>> lowObjs;
+  std::vector<pk::Handle<pk::Object>> hightObjs;
+  pk::Handle<pk::Text> coinsText;
+  pk::Handle<pk::Text> levelText;
+  pk::Handle<pk::Text> levelPointsText;
+  pk::Handle<pk::Image> levelCircle;  // radial fill: progress to the next level
+  RoomLinks links;
+
+  // --- state
+  ActionType CurrentAction = ActionType::None;
+  int prevLevel = 0;  // the level shown at the last refresh; 0 until the first one pays nothing
+  pk::Handle<pk::Object> pufkin;  // the character built at start-up
+
+  // What the room screen shows (kept also without the controls, for dumps and tests).
+  const std::string& shownCoins() const { return coinsText_; }
+  const std::string& shownLevel() const { return levelText_; }
+  const std::string& shownLevelPoints() const { return levelPointsText_; }
+  float shownLevelCircle() const { return levelCircle_; }
+  bool bestGraphics() const { return bestGraphics_; }
+
+  void AddCoins(int extraCoins);
+  void UpdateCoinsCount();
+  void UpdateLevelPoints();
+  void SetActiveAction(ActionType action, bool force);
+  void TouchToZone(TouchZoneType type);
+  void OpenGame(int gameNum);
+  void _OpenDallScene_();
+  void _ChangeGraphics_();
+
+  // The shown level for these points (steps of 100 growing × 1.3, at most 101) and the progress
+  // into the next level, as the level circle shows it.
+  struct ShownLevel {
+    int level = 1;
+    float remaining = 0;
+    float need = 100;
+  };
+  static ShownLevel ShownLevelFor(float levelPoints);
+  static std::string LevelUpText(int level, int reward);
+  static const char* const kStoreRecoveredText;
+
+  void Dump(nlohmann::json& out) const override;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+
+ private:
+  void WriteNewGameDefaults();
+  void Say(size_t clip);
+  void ShowStoreRecovery();
+  bool OpenInfo(const std::string& text, std::function<void()> ok);
+
+  std::string coinsText_;
+  std::string levelText_;
+  std::string levelPointsText_;
+  float levelCircle_ = 0;
+  bool bestGraphics_ = true;
+};
+
+}  // namespace pufkin

@@ -1,0 +1,37 @@
+#include "game/state/room_state.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/store/key_value_store.h"
+#include "game/state/main_controller.h"
+#include "game/state/save_manager.h"
+#include "game/state/values_controller.h"
+
+namespace pufkin {
+
+RoomState AddRoomState(pk::World& world) {
+  if (!SaveManager::store()) {
+    if (auto* store = world.GetService<pk::KeyValueStore>()) SaveManager::SetStore(store);
+    else pk::Log::Error("The room has no saved store; progress cannot be kept");
+  }
+
+  RoomState room;
+  // The controller starts first, then the needs: both are made inside templates, so their
+  // fields are in place before they start up.
+  pk::Object* needs = world.CreateObject("ValuesController");
+  needs->SetActive(false);
+  // The designers' drain times from the content folder this run uses (--content may move it).
+  const std::string contentDir = world.settings().GetString("app.contentDir", PUFKIN_CONTENT_DIR);
+  room.valuesController = needs->AddComponent<ValuesController>(
+      ValuesController::LoadSpendSeconds(contentDir + "/tuning.json"));
+  world.Instantiate("MainController", [&](pk::Object& root) {
+    room.mainController = root.AddComponent<MainController>();
+    room.mainController->valuesController = room.valuesController;
+  });
+  needs->SetActive(true);
+  return room;
+}
+
+}  // namespace pufkin

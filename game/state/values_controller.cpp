@@ -1,0 +1,163 @@
+#include "game/state/values_controller.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/image.h"
+#include "game/state/save_manager.h"
+
+namespace pufkin {
+
+namespace {
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+bool IsNeed(ActionType a) {
+  int i = static_cast<int>(a);
+  return i >= 0 && i < kNeedCount;
+}
+
+}  // namespace
+
+std::string TimestampKey(int need) { return "Timestamp" + std::to_string(need); }
+
+ValuesController::ValuesController(NeedArray spend) : spendSeconds(spend) {}
+
+// --- tuning
+
+NeedArray ValuesController::LoadSpendSeconds(const std::string& tuningFile) {
+  NeedArray out = kFallbackSpendSeconds;
+  std::ifstream in(tuningFile);
+  if (!in) {
+    pk::Log::Warning("Tuning file ", tuningFile, " is missing; the needs use built-in drain times");
+    return out;
+  }
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  const nlohmann::json* list = nullptr;
+  if (j.is_object() && j.contains("needs") && j["needs"].is_object() && j["needs"].contains("spendSeconds"))
+    list = &j["needs"]["spendSeconds"];
+  if (!list || !list->is_array() || list->size() != kNeedCount) {
+    pk::Log::Warning("Tuning file ", tuningFile, " has no needs.spendSeconds of four numbers; using built-in drain times");
+    return out;
+  }
+  for (int i = 0; i < kNeedCount; ++i) {
+    const auto& v = (*list)[static_cast<size_t>(i)];
+    // A drain time of 0 would divide by zero every physics step; keep the built-in one instead.
+    if (v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= std::numeric_limits<int32_t>::max())
+      out[static_cast<size_t>(i)] = static_cast<int32_t>(v.get<int64_t>());
+    else
+      pk::Log::Warning("Tuning: needs.spendSeconds[", i, "] must be a whole number above 0; using ",
+                       out[static_cast<size_t>(i)]);
+  }
+  return out;
+}
+
+NeedArray ValuesController::DefaultSpendSeconds() {
+  static const NeedArray loaded = LoadSpendSeconds(std::string(PUFKIN_CONTENT_DIR) + "/tuning.json");
+  return loaded;
+}
+
+// --- lifecycle
+
+void ValuesController::Awake() {
+  for (int32_t& s : spendSeconds)
+    if (s <= 0) {
+      pk::Log::Warning("ValuesController: spendSeconds must be above 0; using 1");
+      s = 1;
+    }
+
+  if (!SaveManager::HasKey(kAlreadyKey)) {
+    // A new player's needs start somewhere between nearly empty and about 83 % full.
+    int32_t now = Clock();
+    for (int i = 0; i < kNeedCount; ++i) {
+      int32_t spend = spendSeconds[static_cast<size_t>(i)];
+      int32_t drained = world().random().Range(spend / 6, spend);
+      SaveManager::SetInt(TimestampKey(i), ClampToInt32(int64_t{now} - drained));
+    }
+    SaveManager::SetInt(kAlreadyKey, 1);
+  }
+  LoadTimestamps();
+  RecomputeValues();
+}
+
+int32_t ValuesController::Clock() const {
+  return static_cast<int32_t>(world().clock().NowUnixSeconds());
+}
+
+void ValuesController::LoadTimestamps() {
+  for (int i = 0; i < kNeedCount; ++i) {
+    int32_t& ts = timestampes_[static_cast<size_t>(i)];
+    ts = SaveManager::GetInt(TimestampKey(i));
+    if (ts == 0) {
+      ts = Clock();
+      SaveManager::SetInt(TimestampKey(i), ts);
+      pk::Log::Warning("Save timestamp: ", ts);
+    }
+  }
+}
+
+void ValuesController::SaveTimestamps() {
+  for (int i = 0; i < kNeedCount; ++i) SaveManager::SetInt(TimestampKey(i), timestampes_[static_cast<size_t>(i)]);
+}
+
+// --- the needs
+
+void ValuesController::RecomputeValues() {
+  const int32_t now = Clock();
+  for (size_t i = 0; i < kNeedCount; ++i) {
+    const int32_t spend = spendSeconds[i];
+    const int32_t elapsed = ClampToInt32(int64_t{now} - timestampes_[i]);
+    // An empty need stays exactly empty in memory, so care after a long absence shows at once.
+    if (elapsed > spend) timestampes_[i] = ClampToInt32(int64_t{now} - spend);
+    float v = static_cast<float>(int64_t{spend} - elapsed) / static_cast<float>(spend) * 100.0f;
+    if (v < 5.0f) v = 0.0f;
+    else if (v > 100.0f) v = 100.0f;
+    values[i] = v;
+  }
+  for (size_t i = 0; i < kNeedCount; ++i) {
+    fillAmounts[i] = values[i] / 100.0f;
+    if (pk::Image* gauge = circleFills[i].Get()) gauge->fillAmount = fillAmounts[i];
+  }
+}
+
+void ValuesController::AddPoints(ActionType action, int32_t points) {
+  if (!IsNeed(action)) {
+    pk::Log::Warning("AddPoints: ", ToString(action), " has no need");
+    return;
+  }
+  int32_t& ts = timestampes_[static_cast<size_t>(action)];
+  ts = ClampToInt32(int64_t{ts} + points);
+  SaveTimestamps();
+}
+
+int ValuesController::GetLevel() { return LevelFor(SaveManager::levelPoints()); }
+
+int ValuesController::LevelFor(float levelPoints) {
+  float remaining = levelPoints;
+  int level = 1;
+  float need = 100.0f;
+  while (remaining > need) {
+    if (level >= 1000) return level + 1;
+    remaining -= need;
+    level += 1;
+    need *= 1.2f;
+  }
+  return level;
+}
+
+void ValuesController::Dump(nlohmann::json& out) const {
+  out["values"] = values;
+  out["timestampes"] = timestampes_;
+  out["fillAmounts"] = fillAmounts;
+  out["spendSeconds"] = spendSeconds;
+  out["clock"] = Clock();
+}
+
+}  // namespace pufkin

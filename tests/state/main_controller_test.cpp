@@ -1,0 +1,368 @@
+// The room controller's rules: start-up, new-game defaults, the shown level and its reward,
+// care actions, touches, scenes and graphics.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics3d.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/state/main_controller.h"
+#include "game/state/room_state.h"
+#include "tests/state/state_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace pufkin {
+namespace {
+
+using test::StateWorld;
+
+// Records what the room asks of the rest of the room.
+struct Recorder {
+  std::vector<std::string> calls;
+
+  void Plug(MainController& mc) {
+    auto& l = mc.links;
+    l.createPufkin = [this, &mc]() -> pk::Object* {
+      calls.push_back(std::string("createPufkin newGame=") + (SaveManager::isNewGame() ? "1" : "0"));
+      return mc.world().CreateObject("Pufkin");
+    };
+    l.setEmotion = [this](EmotionType e, float s) { calls.push_back("emotion " + ToString(e) + " " + Secs(s)); };
+    l.setEyes = [this](EyesType e, float s) { calls.push_back("eyes " + ToString(e) + " " + Secs(s)); };
+    l.moveEyes = [this](std::string_view how) { calls.push_back("moveEyes " + std::string(how)); };
+    l.setHolderEyes = [this](EyesType e, float s) { calls.push_back("holderEyes " + ToString(e) + " " + Secs(s)); };
+    l.setPufkinMaterial = [this](bool best) { calls.push_back(best ? "material high" : "material low"); };
+  }
+  static std::string Secs(float s) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", s);
+    return buf;
+  }
+};
+
+TEST(MainController, FreshInstallGetsTheNewGameDefaultsOnce) {
+  pk::test::TempDir dir;
+  const std::string path = dir / "store.db";
+  {
+    StateWorld w(path);
+    pk::LogCapture log;
+    Recorder rec;
+    auto* mc = w.AddRoom([&](MainController& m) { rec.Plug(m); });
+    EXPECT_EQ(log.Count("New game!"), 1);
+    EXPECT_EQ(SaveManager::coinsCount(), 500);
+    EXPECT_EQ(mc->shownCoins(), "500");
+    for (const char* name : {"Кросы", "Черные штаны", "Очки Квадратгые", "Кирпичная стена", "Космом"})
+      EXPECT_TRUE(SaveManager::IsProductBought(ProductTypen::Cloth, name)) << name;
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Foot), "Кросы");
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Legs), "Черные штаны");
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Accessories), "Очки Квадратгые");
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Background), "Кирпичная стена");
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Head), "");
+    EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Shirt), "");
+    EXPECT_TRUE(SaveManager::musicOn());
+    EXPECT_FALSE(SaveManager::isNewGame());
+    // Pufkin is built before the defaults are written.
+    EXPECT_EQ(rec.calls.front(), "createPufkin newGame=1");
+    EXPECT_NE(mc->pufkin.Get(), nullptr);
+
+    // The player plays on: spends coins, takes the shoes off, switches music off.
+    SaveManager::SetCoinsCount(120);
+    SaveManager::ApplyCloth(ClothType::Foot, "");
+    SaveManager::SetMusicOn(false);
+    w.Frame();
+  }
+  StateWorld w(path);
+  pk::LogCapture log;
+  w.AddRoom();
+  EXPECT_EQ(log.Count("New game!"), 0);
+  EXPECT_EQ(SaveManager::coinsCount(), 120);
+  EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Foot), "");
+  EXPECT_TRUE(SaveManager::musicOn());  // every room load turns the music back on
+}
+
+TEST(MainController, StartUpSetsTheDeviceAndTheEngineUp) {
+  StateWorld w;
+  w.world.SetTimeScale(0);  // left paused by a dialog of the last scene
+  auto* mc = w.AddRoom();
+  EXPECT_EQ(MainController::Instance(), mc);
+  EXPECT_EQ(w.world.timeScale(), 1.0f);
+  EXPECT_EQ(w.world.settings().GetString("device.orientation"), "portrait");
+  EXPECT_EQ(w.world.settings().GetInt("device.targetFrameRate"), 60);
+  EXPECT_TRUE(w.world.settings().GetBool("device.screenNeverSleeps"));
+  auto* physics = w.world.GetService<pk::Physics3D>();
+  ASSERT_NE(physics, nullptr);
+  EXPECT_EQ(physics->gravity().y, -20.0f);
+  EXPECT_EQ(physics->gravity().x, 0.0f);
+}
+
+TEST(MainController, InstanceIsGoneWithItsScene) {
+  {
+    StateWorld w;
+    w.AddRoom();
+    EXPECT_NE(MainController::Instance(), nullptr);
+  }
+  EXPECT_EQ(MainController::Instance(), nullptr);
+  // Points gained outside the room are only stored.
+  StateWorld w;
+  SaveManager::SetLevelPoints(500);
+  EXPECT_EQ(SaveManager::levelPoints(), 500.0f);
+}
+
+TEST(MainController, ShownLevelThresholds) {
+  struct Case {
+    float points;
+    int level;
+  } cases[] = {{0, 1},    {100, 1},  {100.01f, 2}, {230, 2},    {230.5f, 3},  {399, 3},  {400, 4},
+               {619, 5},  {905, 6},  {1000, 6},    {1276, 7},   {1759, 8},    {2386, 9}, {3202, 10},
+               {1e30f, 101}};
+  for (const auto& c : cases)
+    EXPECT_EQ(MainController::ShownLevelFor(c.points).level, c.level) << c.points << " points";
+
+  auto s = MainController::ShownLevelFor(1000);
+  EXPECT_NEAR(s.remaining, 95.69f, 0.01f);
+  EXPECT_NEAR(s.need, 371.29f, 0.01f);
+}
+
+TEST(MainController, FirstFrameShowsCoinsAndLevelAndPaysNothing) {
+  StateWorld w;
+  SaveManager::SetLevelPoints(1000);
+  WindowDialog* dialog = w.AddDialog();
+  pk::Object* screen = w.world.CreateObject("Screen");
+  auto text = [&](const char* name) { return w.world.CreateObject(name, screen)->AddComponent<pk::Text>(); };
+  pk::Text* coins = text("Coins");
+  pk::Text* level = text("Level");
+  pk::Text* points = text("Points");
+  pk::Image* circle = w.world.CreateObject("Circle", screen)->AddComponent<pk::Image>();
+  auto* mc = w.AddRoom([&](MainController& m) {
+    m.coinsText = coins;
+    m.levelText = level;
+    m.levelPointsText = points;
+    m.levelCircle = circle;
+  });
+  EXPECT_EQ(coins->text, "500");  // at creation already
+  w.Frame();
+  EXPECT_EQ(level->text, "6");
+  EXPECT_EQ(points->text, "1000");
+  EXPECT_NEAR(circle->fillAmount, 95.69f / 371.29f, 1e-4f);
+  EXPECT_EQ(mc->shownLevel(), "6");
+  EXPECT_EQ(mc->prevLevel, 6);
+  EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+  EXPECT_EQ(SaveManager::coinsCount(), 500);
+
+  nlohmann::json dump;
+  mc->Dump(dump);
+  EXPECT_EQ(dump["coinsText"], "500");
+  EXPECT_EQ(dump["levelText"], "6");
+  EXPECT_EQ(dump["CurrentAction"], "None");
+}
+
+TEST(MainController, LevelUpRewardIsPaidOncePerRefreshByTheLevelReached) {
+  struct Case {
+    float from, to;
+    int reward;  // 0: no dialog
+    int level;
+  } cases[] = {
+      {100, 100.5f, 200, 2},
+      {0, 100, 0, 1},
+      {0, 1000, 600, 6},  // the experience promo code: 1 to 6 in one gain
+      {231, 240, 0, 3},   // within a level
+      {500, 400, 0, 4},   // losing points pays nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    StateWorld w;
+    SaveManager::SetLevelPoints(c.from);
+    WindowDialog* dialog = w.AddDialog();
+    auto* mc = w.AddRoom();
+    w.Frame();
+    const int coins = SaveManager::coinsCount();
+
+    SaveManager::SetLevelPoints(c.to);  // the setter refreshes the room at once
+    EXPECT_EQ(mc->shownLevel(), std::to_string(c.level));
+    EXPECT_EQ(SaveManager::coinsCount(), coins + c.reward);
+    if (c.reward == 0) {
+      EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+      EXPECT_EQ(w.world.timeScale(), 1.0f);
+      continue;
+    }
+    ASSERT_TRUE(StateWorld::IsOpen(*dialog));
+    EXPECT_EQ(StateWorld::DialogText(*dialog), MainController::LevelUpText(c.level, c.reward));
+    EXPECT_EQ(mc->shownCoins(), std::to_string(coins + c.reward));
+    EXPECT_EQ(w.world.timeScale(), 0.0f);  // the room waits for the dialog
+    dialog->_OK_();
+    EXPECT_EQ(w.world.timeScale(), 1.0f);
+    EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+
+    SaveManager::SetLevelPoints(c.to);  // the same level again pays nothing
+    EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+    EXPECT_EQ(SaveManager::coinsCount(), coins + c.reward);
+  }
+  EXPECT_EQ(MainController::LevelUpText(2, 200), "Ураааа, Ты достиг 2 уровня! Держи 200 монет за старания :)");
+}
+
+TEST(MainController, RewardWithoutADialogDoesNotPauseTheRoom) {
+  StateWorld w;  // a scene without the dialog
+  w.AddRoom();
+  w.Frame();
+  SaveManager::SetLevelPoints(150);
+  EXPECT_EQ(SaveManager::coinsCount(), 700);
+  EXPECT_EQ(w.world.timeScale(), 1.0f);  // nothing on screen could ever resume it
+}
+
+TEST(MainController, CoinsAddAndShow) {
+  StateWorld w;
+  int wardrobeRefreshes = 0;
+  pk::Text* coins = w.world.CreateObject("Coins")->AddComponent<pk::Text>();
+  auto* mc = w.AddRoom([&](MainController& m) {
+    m.links.updateWardrobeCoins = [&] { ++wardrobeRefreshes; };
+    m.coinsText = coins;
+  });
+  mc->AddCoins(25);
+  EXPECT_EQ(SaveManager::coinsCount(), 525);
+  EXPECT_EQ(coins->text, "525");
+  mc->AddCoins(-600);
+  EXPECT_EQ(coins->text, "-75");
+  EXPECT_GE(wardrobeRefreshes, 2);
+}
+
+TEST(MainController, CareActionShowsExactlyItsObject) {
+  StateWorld w;
+  Recorder rec;
+  std::vector<pk::Object*> actions;
+  pk::Object* games = w.world.CreateObject("GamesButtons");
+  pk::Object* gameplay = w.world.CreateObject("GameplayButtons");
+  for (int i = 0; i < 5; ++i) actions.push_back(w.world.CreateObject("Action" + std::to_string(i)));
+  auto* mc = w.AddRoom([&](MainController& m) {
+    rec.Plug(m);
+    for (int i = 0; i < 5; ++i) m.actionsObjects[static_cast<size_t>(i)] = actions[static_cast<size_t>(i)];
+    m.gamesButtons = games;
+    m.gameplayButtons = gameplay;
+  });
+  for (int a = 0; a <= 5; ++a) {
+    const auto action = static_cast<ActionType>(a);
+    SCOPED_TRACE(ToString(action));
+    games->SetActive(true);
+    gameplay->SetActive(false);
+    rec.calls.clear();
+    mc->SetActiveAction(action, a % 2 == 0);
+    EXPECT_EQ(mc->CurrentAction, action);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(actions[static_cast<size_t>(i)]->activeSelf(), i == a) << i;
+    EXPECT_FALSE(games->activeSelf());
+    EXPECT_TRUE(gameplay->activeSelf());
+    if (action == ActionType::Sleep) EXPECT_TRUE(rec.calls.empty());
+    else EXPECT_EQ(rec.calls, std::vector<std::string>{"holderEyes Simple 0.0"});
+  }
+}
+
+TEST(MainController, TouchZones) {
+  struct Case {
+    TouchZoneType zone;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {TouchZoneType::Puzo, {"emotion Wow 0.3"}},
+      {TouchZoneType::Mouth, {"emotion Smile3 0.3"}},
+      {TouchZoneType::Eye, {"eyes Lock 0.5"}},
+      {TouchZoneType::Hand, {}},
+      {TouchZoneType::Foot, {}},
+      {TouchZoneType::Fap, {"emotion Smile2 0.5", "moveEyes up"}},
+  };
+  StateWorld w;
+  Recorder rec;
+  auto* mc = w.AddRoom([&](MainController& m) { rec.Plug(m); });
+  for (const auto& c : cases) {
+    rec.calls.clear();
+    pk::LogCapture log;
+    mc->TouchToZone(c.zone);
+    EXPECT_EQ(rec.calls, c.calls) << ToString(c.zone);
+    // No voice clips in this room: the zones that speak say so in the log instead of crashing.
+    const bool speaks = c.zone == TouchZoneType::Eye || c.zone == TouchZoneType::Fap;
+    EXPECT_EQ(log.Contains("voice clip"), speaks) << ToString(c.zone);
+  }
+}
+
+TEST(MainController, OpensScenesByBuildIndex) {
+  StateWorld w;
+  w.world.RegisterScene(1, "Doll", [](pk::World&) {});
+  w.world.RegisterScene(7, "Runner", [](pk::World&) {});
+  w.world.RegisterScene(0, "Main", [](pk::World& world) { world.CreateObject("Room"); });
+  w.world.LoadScene(0);
+  w.Frame();
+  auto* mc = w.AddRoom();
+  mc->OpenGame(7);
+  w.Frame();
+  EXPECT_EQ(w.world.activeScene().name, "Runner");
+
+  w.world.LoadScene(0);
+  w.Frame();
+  mc = w.AddRoom();
+  pk::LogCapture log;
+  mc->OpenGame(42);
+  w.Frame();
+  EXPECT_TRUE(log.Contains("no scene with build index 42"));
+  EXPECT_EQ(w.world.activeScene().name, "Main");
+  mc->_OpenDallScene_();
+  w.Frame();
+  EXPECT_EQ(w.world.activeScene().name, "Doll");
+}
+
+TEST(MainController, GraphicsSwitch) {
+  StateWorld w;
+  Recorder rec;
+  pk::Object* high = w.world.CreateObject("High");
+  pk::Object* low = w.world.CreateObject("Low");
+  auto* mc = w.AddRoom([&](MainController& m) {
+    rec.Plug(m);
+    m.hightObjs = {high};
+    m.lowObjs = {low};
+  });
+  EXPECT_TRUE(mc->bestGraphics());
+  mc->_ChangeGraphics_();
+  EXPECT_FALSE(mc->bestGraphics());
+  EXPECT_FALSE(high->activeSelf());
+  EXPECT_TRUE(low->activeSelf());
+  mc->_ChangeGraphics_();
+  EXPECT_TRUE(high->activeSelf());
+  EXPECT_FALSE(low->activeSelf());
+  EXPECT_EQ(rec.calls.back(), "material high");
+  EXPECT_EQ(rec.calls[rec.calls.size() - 2], "material low");
+}
+
+TEST(MainController, DamagedSaveIsToldOnce) {
+  pk::test::TempDir dir;
+  const std::string path = dir / "store.db";
+  std::ofstream(path) << std::string(3000, '#');
+  StateWorld w(path);
+  ASSERT_TRUE(w.store->recoveredFromCorruption());
+  WindowDialog* dialog = w.AddDialog();
+  w.AddRoom();
+  w.Frame();
+  ASSERT_TRUE(StateWorld::IsOpen(*dialog));
+  EXPECT_EQ(StateWorld::DialogText(*dialog), MainController::kStoreRecoveredText);
+  EXPECT_EQ(SaveManager::coinsCount(), 500);  // a fresh game
+  dialog->_OK_();
+
+  // The room loaded again in the same run does not repeat it.
+  w.AddRoom();
+  w.Frame();
+  EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+}
+
+TEST(MainController, RoomStateBuildsBothComponents) {
+  StateWorld w;
+  RoomState room = AddRoomState(w.world);
+  ASSERT_NE(room.mainController, nullptr);
+  ASSERT_NE(room.valuesController, nullptr);
+  EXPECT_EQ(room.mainController->valuesController.Get(), room.valuesController);
+  EXPECT_EQ(w.store->GetInt(kAlreadyKey), 1);
+  EXPECT_EQ(SaveManager::coinsCount(), 500);
+  // The game's drain times, read from the content folder.
+  EXPECT_EQ(room.valuesController->spendSeconds,
+            ValuesController::LoadSpendSeconds(pk::test::SourceDir() + "/content/tuning.json"));
+}
+
+}  // namespace
+}  // namespace pufkin

@@ -91,6 +91,9 @@ class Draw2D {
   // Multiplies the alpha of everything drawn (a fading CanvasGroup).
   void PushAlpha(float alpha);
   void PopAlpha();
+  // Colour saturation of everything drawn: 0 = greyscale (locked shop tiles), 1 = as is.
+  void PushSaturation(float saturation);
+  void PopSaturation();
 
   // --- shapes (all anti-aliased)
   void DrawRoundedRect(Rect rect, float radius, const PanelStyle& style);

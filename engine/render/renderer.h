@@ -10,6 +10,7 @@
 //
 // Without a GL context (HeadlessPlatform, plain tests) Render still runs the overlays, so UI code
 // paths are exercised and Draw2D counts what would be drawn; nothing touches GL.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,17 +48,27 @@ class Renderer final : public Service {
   void RemoveOverlay(int id);
 
   Draw2D& draw2d() { return *draw2d_; }
-  bool hasGpu() const { return gpu_ != nullptr; }
+  // A GL context is attached and still alive (the platform may have destroyed it).
+  bool hasGpu() const;
   const RenderStats& stats() const { return stats_; }
 
   // Colour the screen is cleared to when no camera is active.
   Color emptyScreenColor = Color::Hex(0x202430);
+  // One directional light for the whole scene (towards the light), warm and from the upper left
+  // front, as a cartoon room is lit; ambient lifts the shadow side.
+  Vec3 lightDirection{-0.45f, 0.8f, -0.55f};
+  Color lightColor{1.0f, 0.98f, 0.94f};
+  Color ambientColor{0.42f, 0.42f, 0.5f};
 
   // Draws a whole frame now (cameras + overlays) into the current framebuffer.
   void RenderFrame(World& world);
   // True from RenderFrame until the platform presents: the back buffer holds a complete frame.
   bool frameReady() const { return frameReady_; }
   void MarkPresented() { frameReady_ = false; }
+
+  // Reads the current framebuffer (after RenderFrame, before the platform presents): RGBA rows,
+  // bottom row first, alpha forced opaque. False without a GL context.
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
   // --- platform side
   bool AttachGpu(const GpuContext& context);  // false (logged) when shaders fail to build

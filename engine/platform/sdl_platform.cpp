@@ -1,0 +1,336 @@
+#include "engine/platform/sdl_platform.h"
+
+#include <SDL.h>
+#include <stb_image_write.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/gl.h"
+#include "engine/render/renderer.h"
+
+namespace pk {
+
+bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba) {
+  if (width <= 0 || height <= 0 || !rgba) return false;
+  // Flip rows ourselves instead of stb's global flip flag, which would leak into other writers.
+  std::vector<unsigned char> top(static_cast<size_t>(width) * height * 4);
+  size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) std::memcpy(&top[y * row], rgba + (height - 1 - y) * row, row);
+  std::error_code ec;
+  auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!stbi_write_png(path.c_str(), width, height, 4, top.data(), static_cast<int>(row))) {
+    Log::Error("Cannot write PNG ", path);
+    return false;
+  }
+  return true;
+}
+
+bool IsOpenableUrl(const std::string& url) {
+  if (url.empty() || url[0] == '-') return false;
+  for (unsigned char c : url)
+    if (c < 0x20 || c == 0x7F) return false;
+  for (const char* scheme : {"http://", "https://", "mailto:", "market://"})
+    if (url.rfind(scheme, 0) == 0 && url.size() > std::strlen(scheme)) return true;
+  return false;
+}
+
+namespace {
+
+Key KeyFromSdl(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_a: return Key::A;
+    case SDLK_r: return Key::R;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_AC_BACK: return Key::Escape;  // Android's back button
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    default: return Key::Unknown;
+  }
+}
+
+// Editing keys repeat while held (deleting a word); game keys fire once per press.
+bool Repeats(Key k) {
+  return k == Key::Backspace || k == Key::Delete || k == Key::Left || k == Key::Right;
+}
+
+class SdlPlatform final : public Platform {
+ public:
+  SdlPlatform(World& world, const PlatformOptions& options) : world_(world), options_(options) {}
+  ~SdlPlatform() override;
+
+  bool Init();
+  bool PumpEvents(World& world) override;
+  void Present(World& world) override;
+  bool SaveScreenshot(World& world, const std::string& path) override;
+  bool rendersFrames() const override { return context_ != nullptr; }
+  void OpenUrl(const std::string& url) override;
+
+ private:
+  bool CreateWindowAndContext(bool gles);
+  void UpdateScreenSize(World& world);
+  Vec2 ToScreen(int x, int y) const;
+
+  World& world_;
+  PlatformOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool sdlStarted_ = false;
+  bool textInput_ = false;
+  bool mouseDown_ = false;
+  SDL_FingerID finger_ = 0;
+  bool fingerDown_ = false;
+  int drawW_ = 0, drawH_ = 0, winW_ = 0, winH_ = 0;
+};
+
+SdlPlatform::~SdlPlatform() {
+  // The renderer's GL objects die with the context; mark the table unloaded so nothing uses them.
+  gl::Unload();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlPlatform::CreateWindowAndContext(bool gles) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+  if (options_.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             std::max(1, options_.width), std::max(1, options_.height), flags);
+  if (!window_) {
+    Log::Warning("SDL window (", gles ? "GL ES 3.0" : "GL 3.3 core", ") failed: ", SDL_GetError());
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    Log::Warning("GL context (", gles ? "ES 3.0" : "3.3 core", ") failed: ", SDL_GetError());
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  return true;
+}
+
+bool SdlPlatform::Init() {
+  if (options_.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  // A touch is our finger already; SDL's synthetic mouse events would press twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Log::Error("SDL video failed to start: ", SDL_GetError());
+    return false;
+  }
+  sdlStarted_ = true;
+  bool gles = true;
+  if (!CreateWindowAndContext(true)) {
+    gles = false;
+    if (!CreateWindowAndContext(false)) {
+      Log::Error("No GL context could be made (", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
+                 " driver)");
+      return false;
+    }
+  }
+  SDL_GL_SetSwapInterval(options_.vsync && !options_.offscreen ? 1 : 0);
+  SDL_StopTextInput();  // SDL starts with text input on; we turn it on for input fields only
+  UpdateScreenSize(world_);
+  Renderer& renderer = world_.EnsureService<Renderer>();
+  if (!renderer.AttachGpu({gles, SDL_GL_GetProcAddress})) {
+    Log::Error("Renderer could not start on this GL context");
+    return false;
+  }
+  Log::Info("Window ", drawW_, "x", drawH_, " on the ", SDL_GetCurrentVideoDriver(), " driver",
+            options_.offscreen ? " (offscreen)" : "");
+  return true;
+}
+
+void SdlPlatform::UpdateScreenSize(World& world) {
+  SDL_GetWindowSize(window_, &winW_, &winH_);
+  SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+  if (drawW_ <= 0 || drawH_ <= 0) {
+    drawW_ = winW_;
+    drawH_ = winH_;
+  }
+  world.SetScreenSize({static_cast<float>(drawW_), static_cast<float>(drawH_)});
+}
+
+Vec2 SdlPlatform::ToScreen(int x, int y) const {
+  // Window coordinates (top left origin, maybe scaled by the display) to drawable pixels, origin
+  // bottom left.
+  float sx = winW_ > 0 ? float(drawW_) / winW_ : 1, sy = winH_ > 0 ? float(drawH_) / winH_ : 1;
+  return {x * sx, drawH_ - y * sy};
+}
+
+bool SdlPlatform::PumpEvents(World& world) {
+  Input& input = world.input();
+  bool wantText = input.textInputWanted;
+  if (wantText != textInput_) {
+    if (wantText) SDL_StartTextInput();
+    else SDL_StopTextInput();
+    textInput_ = wantText;
+  }
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          UpdateScreenSize(world);
+        else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+          world.ApplicationPause(true);
+        else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+          world.ApplicationPause(false);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        world.ApplicationPause(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        world.ApplicationPause(false);
+        break;
+      case SDL_APP_TERMINATING:
+        open = false;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) break;
+        mouseDown_ = true;
+        input.PushPointerDown(ToScreen(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+        input.PushPointerMove(ToScreen(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+        mouseDown_ = false;
+        input.PushPointerUp(ToScreen(e.button.x, e.button.y));
+        break;
+      case SDL_FINGERDOWN:
+        if (fingerDown_ || mouseDown_) break;  // only the first finger is the pointer
+        fingerDown_ = true;
+        finger_ = e.tfinger.fingerId;
+        input.PushPointerDown({e.tfinger.x * drawW_, (1 - e.tfinger.y) * drawH_});
+        break;
+      case SDL_FINGERMOTION:
+        if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
+        input.PushPointerMove({e.tfinger.x * drawW_, (1 - e.tfinger.y) * drawH_});
+        break;
+      case SDL_FINGERUP:
+        if (!fingerDown_ || e.tfinger.fingerId != finger_) break;
+        fingerDown_ = false;
+        input.PushPointerUp({e.tfinger.x * drawW_, (1 - e.tfinger.y) * drawH_});
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        Key k = KeyFromSdl(e.key.keysym.sym);
+        if (k == Key::Unknown) break;
+        bool down = e.type == SDL_KEYDOWN;
+        if (down && e.key.repeat && !Repeats(k)) break;
+        input.PushKey(k, down);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (textInput_) input.PushText(e.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+  return open;
+}
+
+void SdlPlatform::Present(World& world) {
+  if (auto* r = world.GetService<Renderer>()) r->MarkPresented();
+  if (window_ && context_) SDL_GL_SwapWindow(window_);
+}
+
+bool SdlPlatform::SaveScreenshot(World& world, const std::string& path) {
+  Renderer* renderer = world.GetService<Renderer>();
+  if (!context_ || !renderer || !renderer->hasGpu()) {
+    Log::Error("Screenshot ", path, " not taken: no GL context");
+    return false;
+  }
+  // After a swap the back buffer's content is undefined: draw the current state again first.
+  if (!renderer->frameReady()) renderer->RenderFrame(world);
+  auto& g = gl::f;
+  int w = drawW_, h = drawH_;
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+  g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  g.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  if (GLenum err = g.GetError(); err != GL_NO_ERROR) {
+    Log::Error("Screenshot ", path, ": glReadPixels failed (GL error ", err, ")");
+    return false;
+  }
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  if (!WritePngBottomUp(path, w, h, px.data())) return false;
+  Log::Info("Screenshot written: ", path, " (", w, "x", h, ")");
+  return true;
+}
+
+void SdlPlatform::OpenUrl(const std::string& url) {
+  if (!IsOpenableUrl(url)) {
+    Log::Warning("Refusing to open URL: ", url);
+    return;
+  }
+  if (options_.offscreen) {
+    Log::Info("Open URL (offscreen, not opened): ", url);
+    return;
+  }
+  // Double fork: xdg-open runs detached, the intermediate child is reaped at once, and the URL is
+  // one argv entry, never parsed by a shell.
+  pid_t pid = fork();
+  if (pid < 0) {
+    Log::Error("Cannot open URL (fork failed): ", url);
+    return;
+  }
+  if (pid == 0) {
+    if (fork() == 0) {
+      execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Log::Info("Opening URL: ", url);
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform(World& world, const PlatformOptions& options) {
+  auto p = std::make_unique<SdlPlatform>(world, options);
+  if (!p->Init()) return nullptr;
+  return p;
+}
+
+}  // namespace pk

@@ -1,0 +1,735 @@
+#include "engine/render/draw2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+#include "engine/render/font.h"
+#include "engine/render/gl.h"
+#include "engine/render/shader.h"
+#include "engine/render/texture.h"
+
+namespace pk {
+
+namespace {
+
+// Shapes are drawn as quads whose fragment shader evaluates a signed distance in the shape's own
+// pixel frame ("local"), so edges stay anti-aliased under any scale and the gradient is just the
+// vertex colours.
+enum Mode : int { kTextured = 0, kRoundedRect = 1, kRing = 2, kRingRoundCaps = 3 };
+
+struct Vertex {
+  float x, y;
+  float u, v;
+  uint8_t color[4];
+  uint8_t border[4];
+  float lx, ly;                           // position in the shape's frame, centre = 0
+  float halfW, halfH, radius, borderWidth;  // rounded rect; ring: radius in `radius`
+  float softness, mode, fillAmount, fillCode;
+  float arcStart, arcSweep, thickness, saturation;
+};
+static_assert(sizeof(Vertex) == 80);
+
+struct Affine {
+  // x' = a x + c y + tx ; y' = b x + d y + ty
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+  Affine operator*(const Affine& o) const {  // this after o
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
+            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+  }
+  bool Identity() const { return a == 1 && b == 0 && c == 0 && d == 1; }
+};
+
+struct ClipRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool on = false;
+  bool operator==(const ClipRect&) const = default;
+};
+
+struct Batch {
+  Texture* texture;
+  ClipRect clip;
+  size_t firstIndex;
+  size_t indexCount;
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+const char* kVertexShader = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aBorder;
+layout(location = 4) in vec2 aLocal;
+layout(location = 5) in vec4 aShape;
+layout(location = 6) in vec4 aExtra;
+layout(location = 7) in vec4 aArc;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vBorder;
+out vec2 vLocal;
+out vec4 vShape;
+out vec4 vExtra;
+out vec4 vArc;
+void main() {
+  vUv = vec2(aUv.x, 1.0 - aUv.y);
+  vColor = aColor;
+  vBorder = aBorder;
+  vLocal = aLocal;
+  vShape = aShape;
+  vExtra = aExtra;
+  vArc = aArc;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragmentShader = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vBorder;
+in vec2 vLocal;
+in vec4 vShape;
+in vec4 vExtra;
+in vec4 vArc;
+uniform sampler2D uTex;
+out vec4 fragColor;
+const float TAU = 6.28318530718;
+
+float roundedBox(vec2 p, vec2 hs, float r) {
+  vec2 q = abs(p) - (hs - vec2(r));
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+float segmentDistance(vec2 p, vec2 dir, float r0, float r1) {
+  return length(p - clamp(dot(p, dir), r0, r1) * dir);
+}
+
+// Filled images: which part of the rectangle is shown (horizontal, vertical, radial fills).
+float fillMask(vec2 p, vec2 hs, float amount, float code) {
+  if (code < 0.5) return 1.0;
+  float method = floor(code / 8.0);
+  float origin = floor(mod(code, 8.0) / 2.0);
+  float clockwise = mod(code, 2.0);
+  vec2 n = p / max(hs * 2.0, vec2(1e-4)) + 0.5;
+  if (method < 1.5) {  // horizontal
+    float t = origin < 0.5 ? n.x : 1.0 - n.x;
+    float w = fwidth(t);
+    return clamp((amount - t) / max(w, 1e-5) + 0.5, 0.0, 1.0);
+  }
+  if (method < 2.5) {  // vertical
+    float t = origin < 2.5 ? n.y : 1.0 - n.y;
+    float w = fwidth(t);
+    return clamp((amount - t) / max(w, 1e-5) + 0.5, 0.0, 1.0);
+  }
+  if (amount >= 1.0) return 1.0;
+  if (amount <= 0.0) return 0.0;
+  float start = origin < 0.5 ? 3.14159265 : (origin < 1.5 ? 0.0 : (origin < 2.5 ? -1.5707963 : 1.5707963));
+  float a = atan(p.y, p.x) - start;
+  if (clockwise > 0.5) a = -a;
+  a = mod(a, TAU) / TAU;
+  return a <= amount ? 1.0 : 0.0;
+}
+
+void main() {
+  vec4 tex = texture(uTex, vUv);
+  vec4 color = vColor * tex;
+  float mode = vExtra.y;
+  float coverage = 1.0;
+  if (mode > 0.5 && mode < 1.5) {
+    float d = roundedBox(vLocal, vShape.xy, vShape.z);
+    float soft = vExtra.x;
+    if (soft > 0.0) {
+      coverage = 1.0 - smoothstep(-soft, soft, d);
+    } else {
+      float fw = max(fwidth(d), 1e-4);
+      coverage = clamp(0.5 - d / fw, 0.0, 1.0);
+      if (vShape.w > 0.0) {
+        // 1 inside the border band (the outer borderWidth pixels), 0 further in.
+        float b = clamp(0.5 + (d + vShape.w) / fw, 0.0, 1.0);
+        color = mix(color, vBorder, b);
+      }
+    }
+  } else if (mode > 1.5) {
+    float len = length(vLocal);
+    float r = vShape.z;
+    float t = vArc.z;
+    float mid = r - t * 0.5;
+    float d = abs(len - mid) - t * 0.5;
+    if (vArc.y < TAU - 1e-3) {
+      float rel = mod(atan(vLocal.y, vLocal.x) - vArc.x, TAU);
+      if (rel > vArc.y) {
+        vec2 e0 = vec2(cos(vArc.x), sin(vArc.x));
+        vec2 e1 = vec2(cos(vArc.x + vArc.y), sin(vArc.x + vArc.y));
+        if (mode > 2.5) d = min(length(vLocal - e0 * mid), length(vLocal - e1 * mid)) - t * 0.5;
+        else d = min(segmentDistance(vLocal, e0, r - t, r), segmentDistance(vLocal, e1, r - t, r));
+      }
+    }
+    float fw = max(fwidth(d), 1e-4);
+    coverage = clamp(0.5 - d / fw, 0.0, 1.0);
+  }
+  coverage *= fillMask(vLocal, vShape.xy, vExtra.z, vExtra.w);
+  float sat = vArc.w;
+  if (sat < 0.999) {
+    float luma = dot(color.rgb, vec3(0.299, 0.587, 0.114));
+    color.rgb = mix(vec3(luma), color.rgb, sat);
+  }
+  fragColor = vec4(color.rgb, color.a * coverage);
+}
+)";
+
+// The glyph atlas keeps its corner pixel white: solid shapes sample it and share text's batches.
+constexpr float kWhiteU = 0.5f / 2048.0f;
+constexpr float kWhiteV = 1.0f - 0.5f / 2048.0f;
+
+}  // namespace
+
+struct Draw2D::Impl {
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+  std::vector<Batch> batches;
+  std::vector<Affine> transforms{Affine{}};
+  std::vector<ClipRect> clips{ClipRect{}};
+  std::vector<float> alphas{1.0f};
+  std::vector<float> saturations{1.0f};
+  Vec2 screen{540, 960};
+  Draw2DStats stats;
+  std::vector<PlacedGlyph> placed;
+
+  // GL objects of the context they were made in.
+  uint64_t generation = 0;
+  unsigned program = 0, vao = 0, vbo = 0, ibo = 0;
+  int uScreen = -1, uTex = -1;
+  size_t vboCapacity = 0, iboCapacity = 0;
+  bool broken = false;
+
+  bool Recording() const { return gl::Available(); }
+  const Affine& T() const { return transforms.back(); }
+  float Alpha() const { return alphas.back(); }
+  float Sat() const { return saturations.back(); }
+
+  void Begin(Texture* texture, size_t newIndices) {
+    const ClipRect& clip = clips.back();
+    if (batches.empty() || batches.back().texture != texture || !(batches.back().clip == clip))
+      batches.push_back({texture, clip, indices.size(), 0});
+    batches.back().indexCount += newIndices;
+  }
+
+  Vertex Make(Vec2 local, Vec2 pos, Vec2 uv, Color c, Color border) const {
+    Vertex v{};
+    Vec2 p = T().Apply(pos);
+    v.x = p.x;
+    v.y = p.y;
+    v.u = uv.x;
+    v.v = uv.y;
+    float a = Alpha();
+    v.color[0] = ToByte(c.r); v.color[1] = ToByte(c.g); v.color[2] = ToByte(c.b); v.color[3] = ToByte(c.a * a);
+    v.border[0] = ToByte(border.r); v.border[1] = ToByte(border.g); v.border[2] = ToByte(border.b);
+    v.border[3] = ToByte(border.a * a);
+    v.lx = local.x;
+    v.ly = local.y;
+    v.saturation = Sat();
+    v.arcSweep = 7.0f;
+    return v;
+  }
+
+  // A quad over `rect` (expanded by `grow` for AA fringes and shadows) in the shape frame.
+  // Corner colours: top for the upper edge, bottom for the lower (vertical gradients).
+  void Quad(Texture* texture, Rect rect, float grow, Color top, Color bottom, Color border, Rect uv,
+            const Vertex& shape) {
+    Begin(texture, 6);
+    uint32_t base = static_cast<uint32_t>(vertices.size());
+    float hw = rect.w * 0.5f, hh = rect.h * 0.5f;
+    Vec2 c{rect.x + hw, rect.y + hh};
+    for (int k = 0; k < 4; ++k) {
+      float sx = (k == 1 || k == 2) ? 1.0f : -1.0f;
+      float sy = k >= 2 ? 1.0f : -1.0f;
+      Vec2 local{sx * (hw + grow), sy * (hh + grow)};
+      float tU = rect.w > 0 ? (local.x + hw) / rect.w : 0.5f;
+      float tV = rect.h > 0 ? (local.y + hh) / rect.h : 0.5f;
+      float g = rect.h > 0 ? std::clamp(tV, 0.0f, 1.0f) : 0.5f;
+      Color col = Lerp(bottom, top, g);
+      Vec2 uvp{uv.x + uv.w * tU, uv.y + uv.h * tV};
+      Vertex v = Make(local, c + local, uvp, col, border);
+      std::memcpy(&v.halfW, &shape.halfW, sizeof(float) * 12);
+      vertices.push_back(v);
+    }
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+  }
+
+  bool EnsureGpu();
+  void Flush();
+};
+
+Draw2D::Draw2D() : impl_(std::make_unique<Impl>()) {}
+Draw2D::~Draw2D() {
+  auto& m = *impl_;
+  if (gl::Available() && m.generation == gl::Generation() && m.program) {
+    gl::f.DeleteProgram(m.program);
+    gl::f.DeleteBuffers(1, &m.vbo);
+    gl::f.DeleteBuffers(1, &m.ibo);
+    gl::f.DeleteVertexArrays(1, &m.vao);
+  }
+}
+
+bool Draw2D::hasGpu() const { return gl::Available() && !impl_->broken; }
+const Draw2DStats& Draw2D::stats() const { return impl_->stats; }
+Vec2 Draw2D::screenSize() const { return impl_->screen; }
+
+void Draw2D::BeginFrame(Vec2 screenPx) {
+  auto& m = *impl_;
+  if (m.transforms.size() != 1 || m.clips.size() != 1 || m.alphas.size() != 1 || m.saturations.size() != 1)
+    Log::Warning("Draw2D: unbalanced Push/Pop in the last frame");
+  m.transforms.assign(1, Affine{});
+  m.clips.assign(1, ClipRect{});
+  m.alphas.assign(1, 1.0f);
+  m.saturations.assign(1, 1.0f);
+  m.vertices.clear();
+  m.indices.clear();
+  m.batches.clear();
+  m.screen = screenPx;
+  int batches = m.stats.batches;
+  m.stats = {};
+  m.stats.batches = batches;
+}
+
+// --- state
+
+void Draw2D::PushClip(Rect r) {
+  auto& m = *impl_;
+  const Affine& t = m.T();
+  Vec2 p[4] = {t.Apply({r.x, r.y}), t.Apply({r.x + r.w, r.y}), t.Apply({r.x, r.y + r.h}),
+               t.Apply({r.x + r.w, r.y + r.h})};
+  float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (auto& q : p) {
+    x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
+  }
+  ClipRect c{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0, true};
+  int cx1 = static_cast<int>(std::ceil(x1)), cy1 = static_cast<int>(std::ceil(y1));
+  const ClipRect& parent = m.clips.back();
+  if (parent.on) {
+    c.x = std::max(c.x, parent.x);
+    c.y = std::max(c.y, parent.y);
+    cx1 = std::min(cx1, parent.x + parent.w);
+    cy1 = std::min(cy1, parent.y + parent.h);
+  }
+  c.w = std::max(0, cx1 - c.x);
+  c.h = std::max(0, cy1 - c.y);
+  m.clips.push_back(c);
+}
+
+void Draw2D::PopClip() {
+  if (impl_->clips.size() > 1) impl_->clips.pop_back();
+  else Log::Warning("Draw2D: PopClip without PushClip");
+}
+
+void Draw2D::PushScale(Vec2 pivot, Vec2 scale) {
+  Affine s{scale.x, 0, 0, scale.y, pivot.x - scale.x * pivot.x, pivot.y - scale.y * pivot.y};
+  impl_->transforms.push_back(impl_->T() * s);
+}
+void Draw2D::PushTranslate(Vec2 off) { impl_->transforms.push_back(impl_->T() * Affine{1, 0, 0, 1, off.x, off.y}); }
+void Draw2D::PushRotate(Vec2 pivot, float deg) {
+  float cs = std::cos(deg * kDeg2Rad), sn = std::sin(deg * kDeg2Rad);
+  Affine r{cs, sn, -sn, cs, 0, 0};
+  r.tx = pivot.x - (cs * pivot.x - sn * pivot.y);
+  r.ty = pivot.y - (sn * pivot.x + cs * pivot.y);
+  impl_->transforms.push_back(impl_->T() * r);
+}
+void Draw2D::PopTransform() {
+  if (impl_->transforms.size() > 1) impl_->transforms.pop_back();
+  else Log::Warning("Draw2D: PopTransform without a push");
+}
+void Draw2D::PushAlpha(float a) { impl_->alphas.push_back(impl_->Alpha() * Clamp01(a)); }
+void Draw2D::PopAlpha() {
+  if (impl_->alphas.size() > 1) impl_->alphas.pop_back();
+}
+void Draw2D::PushSaturation(float s) { impl_->saturations.push_back(impl_->Sat() * Clamp01(s)); }
+void Draw2D::PopSaturation() {
+  if (impl_->saturations.size() > 1) impl_->saturations.pop_back();
+}
+
+// --- shapes
+
+namespace {
+float FillCode(const Fill& f) {
+  if (f.method == FillMethod::None) return 0;
+  return static_cast<float>(static_cast<int>(f.method) * 8 + static_cast<int>(f.origin) * 2 + (f.clockwise ? 1 : 0));
+}
+}  // namespace
+
+void Draw2D::DrawRoundedRect(Rect rect, float radius, const PanelStyle& style) {
+  auto& m = *impl_;
+  ++m.stats.shapes;
+  if (!m.Recording() || rect.w <= 0 || rect.h <= 0) return;
+  if (style.fill.method != FillMethod::None && style.fill.amount <= 0) return;
+  Vertex shape{};
+  shape.halfW = rect.w * 0.5f;
+  shape.halfH = rect.h * 0.5f;
+  shape.radius = std::clamp(radius, 0.0f, std::min(shape.halfW, shape.halfH));
+  shape.borderWidth = style.borderWidth;
+  shape.mode = kRoundedRect;
+  shape.fillAmount = style.fill.amount;
+  shape.fillCode = FillCode(style.fill);
+  shape.arcSweep = 7;
+  shape.saturation = m.Sat();
+  Texture* atlas = FontLibrary::Get().atlas().get();
+  m.Quad(atlas, rect, 1.0f, style.top, style.bottom, style.border, {kWhiteU, kWhiteV, 0, 0}, shape);
+}
+
+void Draw2D::DrawShadow(Rect rect, float radius, float softness, Color color) {
+  auto& m = *impl_;
+  ++m.stats.shapes;
+  if (!m.Recording() || rect.w <= 0 || rect.h <= 0) return;
+  softness = std::max(softness, 0.5f);
+  Vertex shape{};
+  shape.halfW = rect.w * 0.5f;
+  shape.halfH = rect.h * 0.5f;
+  shape.radius = std::clamp(radius, 0.0f, std::min(shape.halfW, shape.halfH));
+  shape.softness = softness;
+  shape.mode = kRoundedRect;
+  shape.fillAmount = 1;
+  shape.arcSweep = 7;
+  Texture* atlas = FontLibrary::Get().atlas().get();
+  m.Quad(atlas, rect, softness + 1, color, color, Color::Clear(), {kWhiteU, kWhiteV, 0, 0}, shape);
+}
+
+void Draw2D::DrawCircle(Vec2 center, float radius, Color color) {
+  DrawRoundedRect({center.x - radius, center.y - radius, radius * 2, radius * 2}, radius, color);
+}
+
+void Draw2D::DrawRing(Vec2 center, float radius, float thickness, Color color, float startDegrees,
+                      float sweepDegrees, bool roundCaps) {
+  auto& m = *impl_;
+  ++m.stats.shapes;
+  if (!m.Recording() || radius <= 0 || thickness <= 0 || sweepDegrees == 0) return;
+  if (sweepDegrees < 0) {
+    startDegrees += sweepDegrees;
+    sweepDegrees = -sweepDegrees;
+  }
+  Vertex shape{};
+  shape.halfW = shape.halfH = radius;
+  shape.radius = radius;
+  shape.mode = roundCaps ? kRingRoundCaps : kRing;
+  shape.fillAmount = 1;
+  shape.arcStart = std::fmod(startDegrees * kDeg2Rad, 2 * kPi);
+  if (shape.arcStart < 0) shape.arcStart += 2 * kPi;
+  shape.arcSweep = std::min(sweepDegrees, 360.0f) * kDeg2Rad;
+  if (sweepDegrees >= 360) shape.arcSweep = 7;
+  shape.thickness = std::min(thickness, radius);
+  shape.saturation = m.Sat();
+  Texture* atlas = FontLibrary::Get().atlas().get();
+  m.Quad(atlas, {center.x - radius, center.y - radius, radius * 2, radius * 2}, 1.0f, color, color, Color::Clear(),
+         {kWhiteU, kWhiteV, 0, 0}, shape);
+}
+
+void Draw2D::DrawLine(Vec2 a, Vec2 b, float thickness, Color color) {
+  auto& m = *impl_;
+  Vec2 d = b - a;
+  float len = d.Length();
+  if (len < 1e-4f) {
+    DrawCircle(a, thickness * 0.5f, color);
+    return;
+  }
+  // A capsule: a rounded rect along the segment, drawn in a rotated frame.
+  Vec2 mid = (a + b) * 0.5f;
+  m.transforms.push_back(m.T() * Affine{d.x / len, d.y / len, -d.y / len, d.x / len, mid.x, mid.y});
+  DrawRoundedRect({-(len + thickness) * 0.5f, -thickness * 0.5f, len + thickness, thickness}, thickness * 0.5f, color);
+  m.transforms.pop_back();
+}
+
+void Draw2D::DrawTriangle(Vec2 a, Vec2 b, Vec2 c, Color color) { DrawConvexPolygon({a, b, c}, color); }
+
+void Draw2D::DrawConvexPolygon(const std::vector<Vec2>& pts, Color color) {
+  auto& m = *impl_;
+  ++m.stats.shapes;
+  if (!m.Recording() || pts.size() < 3) return;
+  size_t n = pts.size();
+  // Winding, so the fringe goes outwards whichever way the points were listed.
+  float area = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Vec2& p = pts[i];
+    const Vec2& q = pts[(i + 1) % n];
+    area += p.x * q.y - q.x * p.y;
+  }
+  float sign = area >= 0 ? 1.0f : -1.0f;
+  // Feathered edges (half a pixel in, half out), as in immediate-mode UIs.
+  const Affine& t = m.T();
+  float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+  float feather = 0.5f / std::max(scale, 1e-3f);
+  Texture* atlas = FontLibrary::Get().atlas().get();
+  m.Begin(atlas, (n - 2) * 3 + n * 6);
+  uint32_t base = static_cast<uint32_t>(m.vertices.size());
+  for (size_t i = 0; i < n; ++i) {
+    Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
+    Vec2 e0 = cur - prev, e1 = next - cur;
+    auto normal = [&](Vec2 e) {
+      float l = std::max(e.Length(), 1e-6f);
+      return Vec2{e.y / l * sign, -e.x / l * sign};
+    };
+    Vec2 nrm = normal(e0) + normal(e1);
+    float l2 = nrm.x * nrm.x + nrm.y * nrm.y;
+    if (l2 > 1e-6f) nrm = nrm * (2.0f / l2);  // miter
+    nrm = nrm * std::min(1.0f, 4.0f / std::max(nrm.Length(), 1e-6f)) ;
+    Vertex inner = m.Make({}, cur - nrm * feather, {kWhiteU, kWhiteV}, color, Color::Clear());
+    Vertex outer = m.Make({}, cur + nrm * feather, {kWhiteU, kWhiteV}, color.WithAlpha(0), Color::Clear());
+    inner.saturation = outer.saturation = m.Sat();
+    m.vertices.push_back(inner);
+    m.vertices.push_back(outer);
+  }
+  for (uint32_t i = 1; i + 1 < n; ++i) {
+    m.indices.push_back(base);
+    m.indices.push_back(base + i * 2);
+    m.indices.push_back(base + (i + 1) * 2);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t j = (i + 1) % n;
+    uint32_t a = base + i * 2, b = base + j * 2;
+    for (uint32_t k : {a, b, b + 1, a, b + 1, a + 1}) m.indices.push_back(k);
+  }
+}
+
+// --- images
+
+void Draw2D::DrawImage(const Texture* texture, Rect rect, Color tint, Rect uv, Fill fill, float cornerRadius) {
+  auto& m = *impl_;
+  ++m.stats.images;
+  if (!m.Recording() || rect.w <= 0 || rect.h <= 0) return;
+  if (fill.method != FillMethod::None && fill.amount <= 0) return;
+  Texture* tex = const_cast<Texture*>(texture);
+  if (!tex) {
+    tex = FontLibrary::Get().atlas().get();
+    uv = {kWhiteU, kWhiteV, 0, 0};
+  }
+  Vertex shape{};
+  shape.halfW = rect.w * 0.5f;
+  shape.halfH = rect.h * 0.5f;
+  shape.radius = std::clamp(cornerRadius, 0.0f, std::min(shape.halfW, shape.halfH));
+  shape.mode = cornerRadius > 0 ? kRoundedRect : kTextured;
+  shape.fillAmount = fill.amount;
+  shape.fillCode = FillCode(fill);
+  shape.arcSweep = 7;
+  shape.saturation = m.Sat();
+  m.Quad(tex, rect, 0.0f, tint, tint, Color::Clear(), uv, shape);
+}
+
+// --- text
+
+float Draw2D::DrawText(std::string_view utf8, Vec2 origin, float pixelSize, Color color, FontStyle style) {
+  auto& m = *impl_;
+  FontLibrary& fonts = FontLibrary::Get();
+  m.placed.clear();
+  float advance = fonts.Layout(utf8, pixelSize, style, &m.placed);
+  for (const PlacedGlyph& pg : m.placed)
+    if (pg.glyph->visible) ++m.stats.glyphs;
+  if (!m.Recording() || color.a <= 0) return advance;
+  // Unscaled text snaps to whole pixels so the hinted glyphs stay crisp.
+  bool snap = m.T().Identity();
+  float scale = pixelSize / std::max(1.0f, std::round(pixelSize));
+  Texture* atlas = fonts.atlas().get();
+  Vertex shape{};
+  shape.mode = kTextured;
+  shape.fillAmount = 1;
+  shape.arcSweep = 7;
+  shape.saturation = m.Sat();
+  for (const PlacedGlyph& pg : m.placed) {
+    const Glyph& g = *pg.glyph;
+    if (!g.visible) continue;
+    float x = origin.x + pg.penX * scale, y = origin.y;
+    if (snap) {
+      x = std::round(x);
+      y = std::round(y);
+    }
+    Rect r{x + g.x0 * scale, y + g.y0 * scale, (g.x1 - g.x0) * scale, (g.y1 - g.y0) * scale};
+    Color c = g.color ? Color(1, 1, 1, color.a) : color;
+    m.Quad(atlas, r, 0.0f, c, c, Color::Clear(), {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0}, shape);
+  }
+  return advance * scale;
+}
+
+float Draw2D::MeasureText(std::string_view utf8, float pixelSize, FontStyle style) {
+  float scale = pixelSize / std::max(1.0f, std::round(pixelSize));
+  return FontLibrary::Get().Layout(utf8, pixelSize, style, nullptr) * scale;
+}
+
+FontMetrics Draw2D::Metrics(float pixelSize, FontStyle style) { return FontLibrary::Get().Metrics(pixelSize, style); }
+
+std::vector<TextLine> Draw2D::WrapText(std::string_view text, float pixelSize, float maxWidth, FontStyle style) {
+  std::vector<TextLine> lines;
+  auto measure = [&](size_t b, size_t e) { return MeasureText(text.substr(b, e - b), pixelSize, style); };
+  auto trimEnd = [&](size_t b, size_t e) {
+    while (e > b && text[e - 1] == ' ') --e;
+    return e;
+  };
+  auto push = [&](size_t b, size_t e) {
+    e = trimEnd(b, e);
+    lines.push_back({b, e, measure(b, e)});
+  };
+  constexpr size_t npos = std::string_view::npos;
+  size_t paraStart = 0;
+  while (true) {
+    size_t paraEnd = std::min(text.find('\n', paraStart), text.size());
+    size_t lineStart = paraStart;
+    while (true) {
+      // The furthest break opportunity (after a space or a hyphen, or the paragraph's end) that fits.
+      size_t lastFit = npos;
+      size_t i = lineStart;
+      while (i < paraEnd) {
+        size_t next = i;
+        uint32_t cp = DecodeUtf8(text, next);
+        next = std::min(next, paraEnd);
+        if (cp == ' ' || cp == '-' || next == paraEnd) {
+          if (measure(lineStart, trimEnd(lineStart, next)) <= maxWidth) lastFit = next;
+          else break;
+        }
+        i = next;
+      }
+      if (lineStart >= paraEnd || lastFit == paraEnd) {
+        push(lineStart, paraEnd);
+        break;
+      }
+      if (lastFit == npos) {
+        // A word wider than the line: break it between characters, at least one per line.
+        size_t end = lineStart, k = lineStart;
+        while (k < paraEnd) {
+          size_t next = k;
+          DecodeUtf8(text, next);
+          next = std::min(next, paraEnd);
+          if (end > lineStart && measure(lineStart, next) > maxWidth) break;
+          end = k = next;
+        }
+        lastFit = end;
+      }
+      push(lineStart, lastFit);
+      lineStart = lastFit;
+      while (lineStart < paraEnd && text[lineStart] == ' ') ++lineStart;
+      if (lineStart >= paraEnd) break;
+    }
+    if (paraEnd >= text.size()) break;
+    paraStart = paraEnd + 1;
+  }
+  if (lines.empty()) lines.push_back({0, 0, 0});
+  return lines;
+}
+
+size_t Draw2D::CaretIndexAt(std::string_view utf8, float pixelSize, float x, FontStyle style) {
+  size_t best = 0;
+  float bestDist = std::fabs(x);
+  size_t i = 0;
+  while (i < utf8.size()) {
+    DecodeUtf8(utf8, i);
+    float w = MeasureText(utf8.substr(0, i), pixelSize, style);
+    float dist = std::fabs(x - w);
+    if (dist < bestDist) {
+      bestDist = dist;
+      best = i;
+    }
+    if (w > x) break;
+  }
+  return best;
+}
+
+// --- GPU
+
+bool Draw2D::Impl::EnsureGpu() {
+  if (broken && generation == gl::Generation()) return false;
+  if (program && generation == gl::Generation()) return true;
+  auto& g = gl::f;
+  generation = gl::Generation();
+  broken = false;
+  program = BuildProgram("draw2d", kVertexShader, kFragmentShader);
+  if (!program) {
+    broken = true;
+    return false;
+  }
+  uScreen = g.GetUniformLocation(program, "uScreen");
+  uTex = g.GetUniformLocation(program, "uTex");
+  g.GenVertexArrays(1, &vao);
+  g.GenBuffers(1, &vbo);
+  g.GenBuffers(1, &ibo);
+  g.BindVertexArray(vao);
+  g.BindBuffer(GL_ARRAY_BUFFER, vbo);
+  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  auto attr = [&](int loc, int count, GLenum type, bool norm, size_t offset) {
+    g.EnableVertexAttribArray(loc);
+    g.VertexAttribPointer(loc, count, type, norm ? GL_TRUE : GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+  };
+  attr(0, 2, GL_FLOAT, false, offsetof(Vertex, x));
+  attr(1, 2, GL_FLOAT, false, offsetof(Vertex, u));
+  attr(2, 4, GL_UNSIGNED_BYTE, true, offsetof(Vertex, color));
+  attr(3, 4, GL_UNSIGNED_BYTE, true, offsetof(Vertex, border));
+  attr(4, 2, GL_FLOAT, false, offsetof(Vertex, lx));
+  attr(5, 4, GL_FLOAT, false, offsetof(Vertex, halfW));
+  attr(6, 4, GL_FLOAT, false, offsetof(Vertex, softness));
+  attr(7, 4, GL_FLOAT, false, offsetof(Vertex, arcStart));
+  g.BindVertexArray(0);
+  vboCapacity = iboCapacity = 0;
+  return true;
+}
+
+void Draw2D::Impl::Flush() {
+  if (indices.empty() || !gl::Available() || !EnsureGpu()) {
+    stats.batches = 0;
+    vertices.clear();
+    indices.clear();
+    batches.clear();
+    return;
+  }
+  auto& g = gl::f;
+  g.UseProgram(program);
+  g.BindVertexArray(vao);
+  g.BindBuffer(GL_ARRAY_BUFFER, vbo);
+  g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  size_t vbytes = vertices.size() * sizeof(Vertex), ibytes = indices.size() * sizeof(uint32_t);
+  if (vbytes > vboCapacity) {
+    vboCapacity = vbytes * 2;
+    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (ibytes > iboCapacity) {
+    iboCapacity = ibytes * 2;
+    g.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(iboCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), vertices.data());
+  g.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), indices.data());
+  g.Uniform2f(uScreen, screen.x, screen.y);
+  g.Uniform1i(uTex, 0);
+  g.Disable(GL_DEPTH_TEST);
+  g.Disable(GL_CULL_FACE);
+  g.DepthMask(GL_FALSE);
+  g.Enable(GL_BLEND);
+  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  g.ActiveTexture(GL_TEXTURE0);
+  Texture* bound = nullptr;
+  bool scissor = false;
+  for (const Batch& b : batches) {
+    if (b.indexCount == 0) continue;
+    if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
+    if (b.texture != bound) {
+      b.texture->GlId();
+      bound = b.texture;
+    }
+    if (b.clip.on) {
+      if (!scissor) g.Enable(GL_SCISSOR_TEST);
+      scissor = true;
+      g.Scissor(b.clip.x, b.clip.y, b.clip.w, b.clip.h);
+    } else if (scissor) {
+      g.Disable(GL_SCISSOR_TEST);
+      scissor = false;
+    }
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(b.firstIndex * sizeof(uint32_t)));
+  }
+  if (scissor) g.Disable(GL_SCISSOR_TEST);
+  g.BindVertexArray(0);
+  g.DepthMask(GL_TRUE);
+  stats.batches = static_cast<int>(batches.size());
+  vertices.clear();
+  indices.clear();
+  batches.clear();
+}
+
+void Draw2D::Flush() { impl_->Flush(); }
+
+}  // namespace pk

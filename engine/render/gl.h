@@ -1,0 +1,55 @@
+#pragma once
+// The GL entry points the renderer uses, loaded at run time through the platform's
+// getProcAddress (SDL_GL_GetProcAddress): the same table serves GL ES 3.x and desktop GL 3.3 core,
+// and nothing links against libGL, so a headless build never needs a GL driver. engine/render only.
+#define GL_GLES_PROTOTYPES 0
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+
+#define PK_GL_FUNCTIONS(X)                                                                  \
+  X(ACTIVETEXTURE, ActiveTexture) X(ATTACHSHADER, AttachShader)                             \
+  X(BINDATTRIBLOCATION, BindAttribLocation) X(BINDBUFFER, BindBuffer)                       \
+  X(BINDTEXTURE, BindTexture) X(BINDVERTEXARRAY, BindVertexArray)                           \
+  X(BLENDFUNCSEPARATE, BlendFuncSeparate) X(BUFFERDATA, BufferData)                         \
+  X(BUFFERSUBDATA, BufferSubData) X(CLEAR, Clear) X(CLEARCOLOR, ClearColor)                 \
+  X(CLEARDEPTHF, ClearDepthf) X(COMPILESHADER, CompileShader) X(CREATEPROGRAM, CreateProgram) \
+  X(CREATESHADER, CreateShader) X(CULLFACE, CullFace) X(DELETEBUFFERS, DeleteBuffers)       \
+  X(DELETEPROGRAM, DeleteProgram) X(DELETESHADER, DeleteShader)                             \
+  X(DELETETEXTURES, DeleteTextures) X(DELETEVERTEXARRAYS, DeleteVertexArrays)               \
+  X(DEPTHFUNC, DepthFunc) X(DEPTHMASK, DepthMask) X(DISABLE, Disable)                       \
+  X(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) X(DRAWARRAYS, DrawArrays)           \
+  X(DRAWELEMENTS, DrawElements) X(ENABLE, Enable) X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray) \
+  X(FINISH, Finish) X(FRONTFACE, FrontFace) X(GENBUFFERS, GenBuffers) X(GENTEXTURES, GenTextures) \
+  X(GENVERTEXARRAYS, GenVertexArrays) X(GETERROR, GetError) X(GETINTEGERV, GetIntegerv)     \
+  X(GETPROGRAMINFOLOG, GetProgramInfoLog) X(GETPROGRAMIV, GetProgramiv)                     \
+  X(GETSHADERINFOLOG, GetShaderInfoLog) X(GETSHADERIV, GetShaderiv) X(GETSTRING, GetString) \
+  X(GETUNIFORMLOCATION, GetUniformLocation) X(LINKPROGRAM, LinkProgram)                     \
+  X(PIXELSTOREI, PixelStorei) X(READPIXELS, ReadPixels) X(SCISSOR, Scissor)                 \
+  X(SHADERSOURCE, ShaderSource) X(TEXIMAGE2D, TexImage2D) X(TEXPARAMETERI, TexParameteri)   \
+  X(TEXSUBIMAGE2D, TexSubImage2D) X(UNIFORM1F, Uniform1f) X(UNIFORM1I, Uniform1i)           \
+  X(UNIFORM2F, Uniform2f) X(UNIFORM3F, Uniform3f) X(UNIFORM4F, Uniform4f)                   \
+  X(UNIFORMMATRIX4FV, UniformMatrix4fv) X(USEPROGRAM, UseProgram)                           \
+  X(VERTEXATTRIBPOINTER, VertexAttribPointer) X(VIEWPORT, Viewport)                         \
+  X(COLORMASK, ColorMask) X(GENERATEMIPMAP, GenerateMipmap)
+
+namespace pk::gl {
+
+struct Functions {
+#define PK_GL_DECLARE(upper, name) PFNGL##upper##PROC name = nullptr;
+  PK_GL_FUNCTIONS(PK_GL_DECLARE)
+#undef PK_GL_DECLARE
+};
+
+// The table of the current context; all members null while no context is attached.
+extern Functions f;
+// Bumped whenever a context is attached, so objects made in an older (destroyed) context are
+// recreated rather than used with stale names.
+uint64_t Generation();
+bool Available();
+bool IsGles();
+// Loads every entry point; false (logged) when one is missing.
+bool Load(void* (*getProcAddress)(const char*), bool gles);
+void Unload();
+
+}  // namespace pk::gl

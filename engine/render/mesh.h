@@ -1,0 +1,78 @@
+#pragma once
+// Triangle meshes and the procedural shapes the game's models are built from (the bear is
+// spheres, ellipsoids and capsules; the room is boxes, planes and cylinders).
+//
+// World axes: x right, y up, z forward (away from a default camera). Triangles wind so that
+// Cross(b - a, c - a) points out of the surface. Uv (0,0) is the bottom left of a texture.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace pk {
+
+struct SubMesh {
+  uint32_t firstIndex = 0;
+  uint32_t indexCount = 0;
+};
+
+class Mesh {
+ public:
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;   // one per position (empty: computed on upload)
+  std::vector<Vec2> uvs;       // one per position or empty
+  std::vector<Color> colors;   // one per position or empty (white)
+  std::vector<uint32_t> indices;
+  // Index ranges drawn with the renderer's materials[i]; empty = one part of all indices.
+  std::vector<SubMesh> submeshes;
+
+  Mesh() = default;
+  ~Mesh();
+  Mesh(const Mesh&) = delete;
+  Mesh& operator=(const Mesh&) = delete;
+
+  size_t SubMeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
+  SubMesh GetSubMesh(size_t i) const;
+  // Smooth normals from the triangles (area weighted).
+  void RecalculateNormals();
+  // Adds `other` transformed by `m` (as one more submesh when asSubMesh, else into the last one).
+  void Append(const Mesh& other, const Mat4& m = Mat4::Identity(), bool asSubMesh = false);
+  void SetColor(Color c);  // every vertex
+  // Axis-aligned bounds in mesh space.
+  void Bounds(Vec3& min, Vec3& max) const;
+  // Call after editing the arrays so the GPU copy is refreshed.
+  void MarkDirty() { dirty_ = true; }
+
+  // --- builders (centred on the origin unless said otherwise)
+  static std::shared_ptr<Mesh> Sphere(float radius, int segments = 32, int rings = 20);
+  static std::shared_ptr<Mesh> Ellipsoid(Vec3 radii, int segments = 32, int rings = 20);
+  // Along y; `height` is the total height including both caps.
+  static std::shared_ptr<Mesh> Capsule(float radius, float height, int segments = 24, int capRings = 8);
+  static std::shared_ptr<Mesh> Box(Vec3 size);
+  static std::shared_ptr<Mesh> RoundedBox(Vec3 size, float radius, int cornerSegments = 4);
+  // Along y, with caps.
+  static std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments = 32, bool caps = true);
+  // Base on y = 0 pointing up.
+  static std::shared_ptr<Mesh> Cone(float radius, float height, int segments = 32);
+  // In the xz plane (ring around y).
+  static std::shared_ptr<Mesh> Torus(float majorRadius, float minorRadius, int segments = 32, int sides = 16);
+  // Flat in xz, facing up (+y): floors. uvScale repeats the texture.
+  static std::shared_ptr<Mesh> Plane(Vec2 size, int subdivisions = 1, Vec2 uvScale = {1, 1});
+  // Flat in xy, facing -z (towards a camera looking along +z): walls, cards, pictures.
+  static std::shared_ptr<Mesh> Quad(Vec2 size, Vec2 uvScale = {1, 1});
+  // Flat in xy facing -z.
+  static std::shared_ptr<Mesh> Disc(float radius, int segments = 32);
+
+  // --- GL side (engine/render only): binds the vertex array, uploading when stale.
+  bool Bind();
+
+ private:
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+  uint64_t glGeneration_ = 0;
+  bool dirty_ = true;
+};
+
+using MeshPtr = std::shared_ptr<Mesh>;
+
+}  // namespace pk

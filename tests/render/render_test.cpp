@@ -1,0 +1,396 @@
+// Rendering through a real offscreen GL context (SDL's offscreen driver, EGL, Mesa llvmpipe):
+// pixels of a small scene, material properties that must change what is on screen, text
+// measuring without GL, and PNG screenshots that read back.
+//
+// PK_RENDER_SHOTS=/some/dir keeps a PNG of each rendered scene there for looking at.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/camera.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/platform/sdl_platform.h"
+#include "engine/render/draw2d.h"
+#include "engine/render/font.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/procedural_textures.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_renderer.h"
+#include "engine/render/text_mesh.h"
+#include "tests/support/test_support.h"
+
+namespace pk {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  int Luma() const { return (r * 299 + g * 587 + b * 114) / 1000; }
+};
+
+class Frame {
+ public:
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  // (x, y) in pixels from the bottom left, as everything on screen.
+  Rgb At(int x, int y) const {
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  bool Near(int x, int y, Rgb want, int tolerance = 12) const {
+    Rgb c = At(x, y);
+    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+           std::abs(c.b - want.b) <= tolerance;
+  }
+  // Pixels in the rectangle that differ from `background` by more than `tolerance`.
+  int CountDifferent(int x0, int y0, int x1, int y1, Rgb background, int tolerance = 30) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        Rgb c = At(x, y);
+        if (std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > tolerance) ++n;
+      }
+    return n;
+  }
+  long Diff(const Frame& o) const {
+    long d = 0;
+    for (size_t i = 0; i < px.size(); ++i) d += std::abs(int(px[i]) - int(o.px[i]));
+    return d;
+  }
+};
+
+Rgb ToRgb(Color c) { return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))}; }
+
+constexpr Color kBackground = Color::Hex(0x2A3550);
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.width = 270;
+    options.height = 480;
+    options.offscreen = true;
+    platform = CreateSdlPlatform(world, options);
+    if (!platform) GTEST_SKIP() << "no GL context can be made here";
+    renderer = world.GetService<Renderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->hasGpu());
+  }
+  void TearDown() override { platform.reset(); }
+
+  Camera* AddCamera(Vec3 position = {0, 0, -6}) {
+    Object* o = world.CreateObject("Main Camera");
+    o->SetTag("MainCamera");
+    o->localPosition = position;
+    auto* cam = o->AddComponent<Camera>();
+    cam->backgroundColor = kBackground;
+    cam->fieldOfView = 40;
+    return cam;
+  }
+
+  MeshRenderer* AddMesh(const std::string& name, MeshPtr mesh, MaterialPtr material, Vec3 position = {}) {
+    Object* o = world.CreateObject(name);
+    o->localPosition = position;
+    return o->AddComponent<MeshRenderer>(std::move(mesh), std::move(material));
+  }
+
+  Frame Render(const std::string& shotName = {}) {
+    world.Frame(16667);
+    Frame f;
+    EXPECT_TRUE(renderer->ReadPixels(f.px, f.w, f.h));
+    if (const char* dir = std::getenv("PK_RENDER_SHOTS"); dir && !shotName.empty())
+      platform->SaveScreenshot(world, std::string(dir) + "/" + shotName + ".png");
+    return f;
+  }
+
+  World world;
+  std::unique_ptr<Platform> platform;
+  Renderer* renderer = nullptr;
+};
+
+TEST_F(RenderTest, ToonSphereWithOutlineOverClearColour) {
+  AddCamera();
+  auto mat = Material::Toon(Color::Hex(0xE0584A));
+  mat->SetFloat("_OutlineWidth", 0.06f);
+  AddMesh("Ball", Mesh::Sphere(0.8f), mat);
+  Frame f = Render("toon_sphere");
+  int cx = f.w / 2, cy = f.h / 2;
+  // Nothing drawn in the corner: the camera's clear colour.
+  EXPECT_TRUE(f.Near(5, 5, ToRgb(kBackground), 2));
+  EXPECT_TRUE(f.Near(f.w - 5, f.h - 5, ToRgb(kBackground), 2));
+  // The middle is the ball's red, lit.
+  Rgb mid = f.At(cx, cy);
+  EXPECT_GT(mid.r, 150);
+  EXPECT_LT(mid.g, 140);
+  EXPECT_GT(mid.r, mid.b + 60);
+  // Walking right from the centre we meet the outline (dark) before the background.
+  int darkest = 255, edge = -1;
+  for (int x = cx; x < f.w; ++x) {
+    Rgb c = f.At(x, cy);
+    if (f.Near(x, cy, ToRgb(kBackground), 3)) {
+      edge = x;
+      break;
+    }
+    darkest = std::min(darkest, c.Luma());
+  }
+  ASSERT_GT(edge, cx + 20) << "ball too small or missing";
+  EXPECT_LT(darkest, ToRgb(kBackground).Luma() - 10) << "no dark outline at the silhouette";
+  EXPECT_LT(darkest, mid.Luma() - 60);
+}
+
+TEST_F(RenderTest, OutlineMultiplierAndPulseChangePixels) {
+  AddCamera();
+  auto mat = Material::Toon(Color::Hex(0x7FC8F8));
+  mat->SetFloat("_OutlineWidth", 0.05f);
+  AddMesh("Ball", Mesh::Sphere(0.8f), mat);
+  Frame withOutline = Render();
+  mat->SetFloat("_OutlineMultiplier", 0);
+  Frame without = Render("outline_off");
+  mat->SetFloat("_OutlineMultiplier", 1);
+  mat->SetFloat("_Adjust3", 0.2f);
+  Frame pulsed = Render("outline_pulse");
+  Rgb bg = ToRgb(kBackground);
+  // Rows through the middle: the outline ring makes the silhouette wider; the pulse wider still.
+  auto width = [&](const Frame& f) { return f.CountDifferent(0, f.h / 2, f.w, f.h / 2 + 1, bg, 10); };
+  EXPECT_GT(width(withOutline), width(without));
+  EXPECT_GT(width(pulsed), width(withOutline));
+}
+
+TEST_F(RenderTest, QualityLevelsLookDifferent) {
+  AddCamera();
+  auto mat = Material::Toon(Color::Hex(0xF2C14E));
+  auto* mr = AddMesh("Ball", Mesh::Sphere(0.8f, 24, 16), mat);
+  Frame high = Render("quality_high");
+  auto low = Material::Toon(Color::Hex(0xF2C14E), GraphicsQuality::Low);
+  mr->SetMaterial(low);
+  Frame lowFrame = Render("quality_low");
+  EXPECT_GT(high.Diff(lowFrame), long(high.w) * high.h * 4);
+  // Low quality has no outline: the silhouette's edge goes straight from yellow to background.
+  int cy = high.h / 2;
+  int darkLow = 255;
+  for (int x = high.w / 2; x < high.w; ++x) {
+    if (lowFrame.Near(x, cy, ToRgb(kBackground), 3)) break;
+    darkLow = std::min(darkLow, lowFrame.At(x, cy).Luma());
+  }
+  EXPECT_GT(darkLow, ToRgb(kBackground).Luma() - 10);
+}
+
+TEST_F(RenderTest, MainTextureOffsetMovesTheImage) {
+  Camera* cam = AddCamera({0, 0, -5});
+  cam->orthographic = true;
+  cam->orthographicSize = 1;
+  // Top half white, bottom half black: the eye texture trick of blinking by offset.
+  std::vector<uint8_t> px(16 * 16 * 4, 255);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) px[(y * 16 + x) * 4 + 0] = px[(y * 16 + x) * 4 + 1] = px[(y * 16 + x) * 4 + 2] = 0;
+  auto tex = Texture::FromPixels(16, 16, px, TextureWrap::Repeat, false);
+  auto mat = Material::Unlit(Color::White(), tex);
+  AddMesh("Card", Mesh::Quad({4, 4}), mat);
+  Frame before = Render("offset_before");
+  mat->SetTextureOffset("_MainTex", {0, 0.5f});
+  Frame after = Render("offset_after");
+  int cx = before.w / 2;
+  int upper = before.h / 2 + before.h / 4, lower = before.h / 4;
+  EXPECT_GT(before.At(cx, upper).Luma(), 200);
+  EXPECT_LT(before.At(cx, lower).Luma(), 50);
+  EXPECT_LT(after.At(cx, upper).Luma(), 50);
+  EXPECT_GT(after.At(cx, lower).Luma(), 200);
+  // _Timera scrolls the same way, along u by default.
+  mat->SetTextureOffset("_MainTex", {0, 0});
+  mat->SetFloat("_ScrollSpeedY", 1);
+  mat->SetFloat("_ScrollSpeedX", 0);
+  mat->SetFloat("_Timera", 0.5f);
+  Frame scrolled = Render();
+  EXPECT_LT(scrolled.At(cx, upper).Luma(), 50);
+}
+
+TEST_F(RenderTest, SpritesTextMeshesAndPanelsShow) {
+  AddCamera();
+  Object* s = world.CreateObject("Star");
+  s->localPosition = {0.5f, 1.2f, 0};
+  auto* sprite = s->AddComponent<SpriteRenderer>();
+  sprite->sprite.texture = ProceduralTextures::SoftCircle(64);
+  sprite->sprite.pixelsPerUnit = 64;
+  sprite->color = Color::Hex(0xFFE066);
+  Object* t = world.CreateObject("Label");
+  t->localPosition = {0, -0.2f, 0};
+  auto* text = t->AddComponent<TextMesh>("Пуфкин");
+  text->characterSize = 0.6f;
+  text->color = Color::Hex(0xFFFFFF);
+  renderer->AddOverlay(0, [](World&, Draw2D& d) {
+    d.DrawShadow({20, 14, 230, 70}, 18, 10, Color(0, 0, 0, 0.45f));
+    d.DrawRoundedRect({20, 20, 230, 70}, 18,
+                      PanelStyle::Gradient(Color::Hex(0xFFF4E0), Color::Hex(0xFFD9A8)).WithBorder(Color::Hex(0xC77D3A), 3));
+    d.DrawText("Привет, мир!", {40, 46}, 24, Color::Hex(0x4A2C17), FontStyle::Bold);
+  });
+  Frame f = Render("sprite_text_panel");
+  Rgb bg = ToRgb(kBackground);
+  // The sprite: yellow in its middle, fading out at its rim.
+  Vec3 sp = Camera::Main(world)->WorldToScreenPoint(s->localPosition);
+  Rgb star = f.At(int(sp.x), int(sp.y));
+  EXPECT_GT(star.r, 200);
+  EXPECT_GT(star.g, 180);
+  EXPECT_LT(star.b, 150);
+  // The 3D text: bright glyph pixels around its anchor.
+  Vec3 tp = Camera::Main(world)->WorldToScreenPoint(t->localPosition);
+  int textPixels = f.CountDifferent(int(tp.x) - 60, int(tp.y) - 15, int(tp.x) + 60, int(tp.y) + 15, bg, 200);
+  EXPECT_GT(textPixels, 60);
+  // The panel: its gradient fill, its border, its dark text.
+  EXPECT_TRUE(f.Near(230, 80, ToRgb(Color::Hex(0xFFF4E0)), 25));
+  EXPECT_TRUE(f.Near(230, 26, ToRgb(Color::Hex(0xFFD9A8)), 25));
+  EXPECT_TRUE(f.Near(135, 21, ToRgb(Color::Hex(0xC77D3A)), 30));
+  int dark = 0;
+  for (int y = 40; y < 70; ++y)
+    for (int x = 40; x < 200; ++x) dark += f.At(x, y).Luma() < 110;
+  EXPECT_GT(dark, 150) << "no text on the panel";
+  // The soft shadow darkens below the panel but not far away.
+  EXPECT_LT(f.At(135, 12).Luma(), bg.Luma() - 5);
+  EXPECT_GE(renderer->stats().sprites, 1);
+  EXPECT_GE(renderer->stats().texts, 1);
+}
+
+TEST_F(RenderTest, ScreenshotWritesAReadablePng) {
+  AddCamera();
+  AddMesh("Box", Mesh::RoundedBox({1.5f, 1.5f, 1.5f}, 0.3f), Material::Toon(Color::Hex(0x6BCB77)));
+  world.Frame(16667);
+  platform->Present(world);  // the back buffer is undefined now; the screenshot draws again
+  test::TempDir dir;
+  std::string path = dir / "shots/frame.png";
+  ASSERT_TRUE(platform->SaveScreenshot(world, path));
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 270);
+  EXPECT_EQ(h, 480);
+  // File rows are top first: the top-left pixel is background, the centre is green.
+  EXPECT_NEAR(data[0], ToRgb(kBackground).r, 2);
+  EXPECT_NEAR(data[2], ToRgb(kBackground).b, 2);
+  const unsigned char* c = data + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+  EXPECT_GT(c[1], c[0] + 40);
+  EXPECT_EQ(c[3], 255);
+  stbi_image_free(data);
+}
+
+TEST_F(RenderTest, ResizingFollowsTheWindowAndClipsDraw2D) {
+  AddCamera();
+  renderer->AddOverlay(0, [](World&, Draw2D& d) {
+    d.PushClip({0, 0, 100, 480});
+    d.DrawRoundedRect({0, 0, 270, 480}, 0, Color::Hex(0xFF0000));
+    d.PopClip();
+  });
+  Frame f = Render();
+  EXPECT_TRUE(f.Near(50, 240, {255, 0, 0}, 2));
+  EXPECT_TRUE(f.Near(200, 240, ToRgb(kBackground), 2));
+}
+
+// --- without GL
+
+TEST(Draw2DText, MeasuresCyrillicWithoutGl) {
+  float privet = Draw2D::MeasureText("Привет", 32);
+  EXPECT_GT(privet, 60);
+  EXPECT_LT(privet, 160);
+  // Wider strings measure wider; bold is wider than regular; the size scales the width.
+  EXPECT_GT(Draw2D::MeasureText("Привет, мир", 32), privet);
+  EXPECT_GT(Draw2D::MeasureText("Привет", 32, FontStyle::Bold), privet);
+  EXPECT_NEAR(Draw2D::MeasureText("Привет", 64), privet * 2, privet * 0.1f);
+  EXPECT_EQ(Draw2D::MeasureText("", 32), 0);
+  // Every Cyrillic letter has a real glyph (none falls back to the same missing-glyph box).
+  std::vector<PlacedGlyph> glyphs;
+  FontLibrary::Get().Layout("ЁЖЩЪЫЭЮЯёжщъыэюя", 24, FontStyle::Regular, &glyphs);
+  ASSERT_EQ(glyphs.size(), 16u);
+  for (auto& g : glyphs) EXPECT_NE(g.glyph->glyphIndex, 0u);
+  // Emoji come from the colour font and take space.
+  FontLibrary::Get().Layout("🐻", 32, FontStyle::Regular, &(glyphs = {}));
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_TRUE(glyphs[0].glyph->color);
+  EXPECT_GT(glyphs[0].glyph->advance, 20);
+  // Broken UTF-8 measures without crashing.
+  EXPECT_GE(Draw2D::MeasureText(std::string("\xD0\xD0\xFF abc", 7), 20), 0);
+  FontMetrics m = Draw2D::Metrics(20);
+  EXPECT_GT(m.ascender, 12);
+  EXPECT_GT(m.descender, 2);
+  EXPECT_GE(m.lineHeight, m.ascender + m.descender - 1);
+}
+
+TEST(Draw2DText, WrapsAtSpacesAndBreaksLongWords) {
+  struct Case {
+    std::string text;
+    float width;
+    std::vector<std::string> lines;
+  };
+  float w = Draw2D::MeasureText("Загрузка сцены...", 20);
+  std::vector<Case> cases = {
+      {"Загрузка сцены...", w + 2, {"Загрузка сцены..."}},
+      {"Загрузка сцены... 50%", w + 8, {"Загрузка сцены...", "50%"}},
+      {"один два\nтри", 1000, {"один два", "три"}},
+      {"", 100, {""}},
+      {"оченьдлинноеслово", 40, {}},  // checked below: every line fits, nothing lost
+  };
+  for (const Case& c : cases) {
+    auto lines = Draw2D::WrapText(c.text, 20, c.width);
+    std::string joined;
+    for (auto& l : lines) {
+      EXPECT_LE(l.width, std::max(c.width, Draw2D::MeasureText(c.text.substr(l.begin, l.end - l.begin), 20)));
+      joined += c.text.substr(l.begin, l.end - l.begin);
+    }
+    if (!c.lines.empty()) {
+      ASSERT_EQ(lines.size(), c.lines.size()) << c.text;
+      for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(c.text.substr(lines[i].begin, lines[i].end - lines[i].begin), c.lines[i]) << c.text;
+    } else {
+      EXPECT_GT(lines.size(), 2u);
+      EXPECT_EQ(joined, c.text);
+      for (auto& l : lines) EXPECT_LE(l.width, 40);
+    }
+  }
+  // Caret: the boundary nearest to the x position, on character boundaries of Cyrillic.
+  std::string word = "мир";
+  EXPECT_EQ(Draw2D::CaretIndexAt(word, 20, -5), 0u);
+  EXPECT_EQ(Draw2D::CaretIndexAt(word, 20, 1000), word.size());
+  EXPECT_EQ(Draw2D::CaretIndexAt(word, 20, Draw2D::MeasureText("м", 20) + 1), 2u);
+}
+
+TEST(HeadlessRender, OverlaysRunAndCountWithoutGl) {
+  World world;
+  auto platform = CreateHeadlessPlatform(world);
+  auto* renderer = world.GetService<Renderer>();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_FALSE(renderer->hasGpu());
+  int calls = 0;
+  int id = renderer->AddOverlay(0, [&](World&, Draw2D& d) {
+    ++calls;
+    d.DrawRoundedRect({0, 0, 10, 10}, 2, Color::White());
+    d.DrawText("Да", {0, 0}, 20, Color::Black());
+  });
+  world.Frame(16667);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(renderer->draw2d().stats().shapes, 1);
+  EXPECT_EQ(renderer->draw2d().stats().glyphs, 2);
+  renderer->RemoveOverlay(id);
+  world.Frame(16667);
+  EXPECT_EQ(calls, 1);
+  LogCapture log;
+  EXPECT_FALSE(platform->SaveScreenshot(world, "/tmp/never.png"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/never.png"));
+}
+
+TEST(OpenUrl, OnlyWebMailAndStoreLinks) {
+  EXPECT_TRUE(IsOpenableUrl("https://example.org/page?a=1&b=2"));
+  EXPECT_TRUE(IsOpenableUrl("mailto:support@example.org"));
+  EXPECT_TRUE(IsOpenableUrl("market://details?id=com.example.game"));
+  EXPECT_FALSE(IsOpenableUrl("file:///etc/passwd"));
+  EXPECT_FALSE(IsOpenableUrl("--help"));
+  EXPECT_FALSE(IsOpenableUrl("javascript:alert(1)"));
+  EXPECT_FALSE(IsOpenableUrl("https://"));
+  EXPECT_FALSE(IsOpenableUrl("https://a.org/\nrm"));
+}
+
+}  // namespace
+}  // namespace pk

@@ -151,6 +151,11 @@ void Audio::OpenDevice() {
     setenv("ALSOFT_DRIVERS", "wave", 1);
   }
   auto* device = alcOpenDevice(nullptr);
+  if (options_.output == AudioOptions::Output::Wave) {
+    // Read while the device opened; no need to leave it lying in the temp folder.
+    std::error_code ec;
+    std::filesystem::remove(std::getenv("ALSOFT_CONF"), ec);
+  }
   if (!device) {
     Log::Warning("No sound device: the game plays silently");
     return;

@@ -108,7 +108,7 @@ void RenderNote(Buffer& out, const Note& n, Noise& noise) {
   const double hz = MidiToHz(n.midi);
   const std::string& in = n.instrument;
   const size_t start = static_cast<size_t>(n.start * kRate);
-  double tail = 0.1;
+  double tail = 0.15;  // longer than every release below, so no note is cut off mid-fade
   if (in == "bell" || in == "musicbox") tail = 1.2;
   else if (in == "marimba" || in == "pluck") tail = 0.6;
   else if (in == "pad") tail = 0.5;

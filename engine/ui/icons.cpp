@@ -196,11 +196,12 @@ void DrawIcon(Draw2D& d, IconType type, Rect rect, Color c) {
       d.DrawLine(f.P(0, 0.2f), f.P(0, -0.66f), f.L(0.22f), c);
       break;
     case IconType::Question: {
-      d.DrawRing(f.P(0, 0.32f), f.L(0.4f), f.L(0.2f), c, -60, 240, true);
+      // The hook: an arc from 9 o'clock over the top to 4 o'clock, then a stem down the middle.
+      d.DrawRing(f.P(0, 0.3f), f.L(0.5f), f.L(0.26f), c, -60, 240, true);
       float a = -60 * kDeg2Rad;
-      Vec2 end = f.P(0.4f * std::cos(a) - 0.1f * std::cos(a), 0.32f + (0.4f - 0.1f) * std::sin(a));
-      d.DrawLine(end, f.P(0, -0.3f), f.L(0.2f), c);
-      d.DrawCircle(f.P(0, -0.68f), f.L(0.13f), c);
+      Vec2 end = f.P(0.37f * std::cos(a), 0.3f + 0.37f * std::sin(a));
+      d.DrawLine(end, f.P(0, -0.28f), f.L(0.26f), c);
+      d.DrawCircle(f.P(0, -0.7f), f.L(0.16f), c);
       break;
     }
     case IconType::Moon: {

@@ -33,6 +33,13 @@ void Image::Draw(Draw2D& draw, const UiNode& node) const {
   Fill fill{fillMethod, std::clamp(fillAmount, 0.0f, 1.0f), fillOrigin, fillClockwise};
   if (fill.method != FillMethod::None && fill.amount <= 0) return;
   float radius = std::min(cornerRadius, std::min(r.w, r.h) * 0.5f);
+  bool grey = saturation < 1;
+  if (grey) draw.PushSaturation(std::clamp(saturation, 0.0f, 1.0f));
+  DrawBody(draw, r, c, fill, radius);
+  if (grey) draw.PopSaturation();
+}
+
+void Image::DrawBody(Draw2D& draw, const Rect& r, Color c, const Fill& fill, float radius) const {
 
   if (shadowSoftness > 0 && fill.method == FillMethod::None) {
     Color sc = shadowColor;

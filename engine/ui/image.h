@@ -34,6 +34,9 @@ class Image final : public Graphic {
   FillOrigin fillOrigin = FillOrigin::Left;
   bool fillClockwise = true;
 
+  // 0 draws the image in greys (a locked item), 1 as it is.
+  float saturation = 1;
+
   // --- named material properties ("_Adjust3", "_Timera"...) for effects that read them
   std::map<std::string, float> materialFloats;
   void SetFloat(const std::string& name, float value) { materialFloats[name] = value; }
@@ -53,6 +56,9 @@ class Image final : public Graphic {
 
   // Where the sprite goes inside `rect` (letterboxed when preserveAspect).
   Rect SpriteRect(const Rect& rect) const;
+
+ private:
+  void DrawBody(Draw2D& draw, const Rect& r, Color c, const Fill& fill, float radius) const;
 };
 
 }  // namespace pk

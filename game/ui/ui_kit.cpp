@@ -170,9 +170,10 @@ WindowDialog* BuildDialog(pk::Object& canvas) {
   d.sizeDelta = {0, 0};
   dim->AddComponent<pk::Image>()->color = style::kDim;
 
-  pk::Object* panel = MakePanel(*root, "Panel", {470, 380}, {0, 10});
+  pk::Object* panel = MakePanel(*root, "Panel", {470, 360}, {0, -10});
   // A round badge over the panel's top edge.
   pk::Object* badge = MakeNode(*panel, "Badge", {96, 96}, {0, 0}, {0.5f, 1});
+  Rect(*badge).pivot = {0.5f, 0.5f};  // centred on the panel's top edge
   badge->AddComponent<pk::Image>()
       ->Panel(Color::White(), 48)
       .Gradient(Color::Hex(0xFFB3C7), Color::Hex(0xF2789A))
@@ -180,8 +181,8 @@ WindowDialog* BuildDialog(pk::Object& canvas) {
       .Shadow(12, {0, -4}, style::kShadow);
   pk::Icon* badgeIcon = MakeIcon(*badge, "Icon", pk::IconType::Question, {50, 50});
 
-  pk::Object* textBox = MakeFill(*panel, "TextBox", 34, 34, 62, 128);
-  pk::Text* text = MakeText(*textBox, "Text", "", 30, style::kInk);
+  pk::Object* textBox = MakeFill(*panel, "TextBox", 34, 34, 58, 124);
+  pk::Text* text = MakeText(*textBox, "Text", "", 31, style::kInk);
   text->bestFit = true;
   text->minFontSize = 18;
   text->lineSpacing = 1.05f;

@@ -150,8 +150,10 @@ bool SdlPlatform::Init() {
     return false;
   }
   sdlStarted_ = true;
-  bool gles = true;
-  if (!CreateWindowAndContext(true)) {
+  // PUFKIN_GL=desktop skips GL ES, to check the desktop path on machines that have both.
+  const char* forced = std::getenv("PUFKIN_GL");
+  bool gles = !(forced && std::string(forced) == "desktop");
+  if (!gles || !CreateWindowAndContext(true)) {
     gles = false;
     if (!CreateWindowAndContext(false)) {
       Log::Error("No GL context could be made (", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",

@@ -2,7 +2,8 @@
 // pixels of a small scene, material properties that must change what is on screen, text
 // measuring without GL, and PNG screenshots that read back.
 //
-// PK_RENDER_SHOTS=/some/dir keeps a PNG of each rendered scene there for looking at.
+// PK_RENDER_SHOTS=/some/dir keeps a PNG of each rendered scene there for looking at;
+// PK_RENDER_WINDOWED=1 uses a real window instead (run under xvfb-run).
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -76,7 +77,7 @@ class RenderTest : public ::testing::Test {
     PlatformOptions options;
     options.width = 270;
     options.height = 480;
-    options.offscreen = true;
+    options.offscreen = std::getenv("PK_RENDER_WINDOWED") == nullptr;
     platform = CreateSdlPlatform(world, options);
     if (!platform) GTEST_SKIP() << "no GL context can be made here";
     renderer = world.GetService<Renderer>();

@@ -462,8 +462,8 @@ TEST(Physics3D, SameInputsGiveTheSamePoses) {
   EXPECT_NE(a, RunDollAndBalls(240, 1.5f)) << "the hash does see the poses";
 }
 
-TEST(Physics3D, ServiceGoingFirstLeavesComponentsSafe) {
-  // Tear-down order: a world may drop its services before its objects.
+TEST(Physics3D, WorldTearDownWithLiveBodiesAndJointsIsClean) {
+  // Bodies, shapes and joints still in the physics world when the whole world goes (ASan checks).
   auto w = std::make_unique<World>();
   MakeDoll(*w, {0, 0, 0});
   RunFrames(*w, 2);

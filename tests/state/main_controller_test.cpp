@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics3d.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/state/main_controller.h"
 #include "game/state/room_state.h"
+#include "game/ui/music_player.h"
+#include "game/ui/sound_manager.h"
 #include "tests/state/state_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -282,6 +286,46 @@ TEST(MainController, TouchZones) {
     const bool speaks = c.zone == TouchZoneType::Eye || c.zone == TouchZoneType::Fap;
     EXPECT_EQ(log.Contains("voice clip"), speaks) << ToString(c.zone);
   }
+}
+
+TEST(MainController, SpeaksAndCheersThroughTheSoundManager) {
+  StateWorld w;
+  pk::AudioOptions options;
+  options.output = pk::AudioOptions::Output::None;
+  auto* audio = w.world.AddService(std::make_unique<pk::Audio>(w.world, options));
+  w.world.Instantiate("SoundManager", [&](pk::Object& root) {
+    auto* sm = root.AddComponent<SoundManager>();
+    sm->voice = w.world.CreateObject("Voice", &root)->AddComponent<pk::AudioSource>();
+  });
+  // The music player's controls are switched on by the room.
+  pk::Object* playerCanvas = nullptr;
+  w.world.Instantiate("MusicPlayer", [&](pk::Object& root) {
+    auto* player = root.AddComponent<MusicPlayer>();
+    player->songs.push_back({"Песенка", nullptr});
+    playerCanvas = w.world.CreateObject("Canvas", &root);
+    playerCanvas->SetActive(false);
+    player->canvas = playerCanvas;
+  });
+  auto clip = [](const char* name) { return pk::AudioClip::FromSamples(name, std::vector<float>(4410, 0.1f), 1, 44100); };
+  auto* mc = w.AddRoom([&](MainController& m) {
+    for (const char* name : {"c0", "c1", "eye", "c3", "c4", "fap"}) m.clips.push_back(clip(name));
+    m.newLevel = clip("newLevel");
+  });
+  EXPECT_TRUE(playerCanvas->activeSelf());
+  w.Frame();
+  audio->ClearPlays();
+
+  mc->TouchToZone(TouchZoneType::Eye);
+  ASSERT_EQ(audio->plays().size(), 1u);
+  EXPECT_EQ(audio->plays()[0].clip, "eye");
+  EXPECT_EQ(audio->plays()[0].channel, "SoundManager/Voice");
+
+  audio->ClearPlays();
+  SaveManager::SetLevelPoints(101);
+  ASSERT_EQ(audio->plays().size(), 1u);
+  EXPECT_EQ(audio->plays()[0].clip, "newLevel");
+  EXPECT_EQ(audio->plays()[0].volume, 1.0f);
+  EXPECT_EQ(audio->plays()[0].pitch, 1.0f);
 }
 
 TEST(MainController, OpensScenesByBuildIndex) {

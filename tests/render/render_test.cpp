@@ -291,6 +291,43 @@ TEST_F(RenderTest, ResizingFollowsTheWindowAndClipsDraw2D) {
   EXPECT_TRUE(f.Near(200, 240, ToRgb(kBackground), 2));
 }
 
+TEST_F(RenderTest, Draw2DFillsIconsAndEmoji) {
+  renderer->emptyScreenColor = Color::Black();
+  renderer->AddOverlay(0, [](World&, Draw2D& d) {
+    // A quarter of a radial fill from 12 o'clock clockwise: the upper right quadrant only.
+    d.DrawImage(nullptr, {10, 300, 100, 100}, Color::Hex(0x00FF00), {0, 0, 1, 1},
+                {FillMethod::Radial360, 0.25f, FillOrigin::Top, true});
+    // Horizontal fill from the left, 30 %.
+    d.DrawRoundedRect({130, 300, 100, 40}, 8, PanelStyle::Solid(Color::Hex(0xFF0000)).WithFill({FillMethod::Horizontal, 0.3f}));
+    d.DrawRing({60, 220}, 40, 8, Color::Hex(0xFFFFFF), 0, 90, true);
+    d.DrawLine({130, 180}, {230, 260}, 10, Color::Hex(0x3399FF));
+    d.DrawConvexPolygon({{20, 40}, {100, 40}, {60, 120}}, Color::Hex(0xFFCC00));
+    d.PushScale({180, 80}, 1.5f);
+    d.DrawText("⭐🐻", {140, 60}, 32, Color::White());
+    d.PopTransform();
+  });
+  Frame f = Render("draw2d_fills");
+  EXPECT_TRUE(f.Near(85, 375, {0, 255, 0}, 5));   // upper right of the radial image
+  EXPECT_TRUE(f.Near(35, 375, {0, 0, 0}, 5));     // upper left: not yet filled
+  EXPECT_TRUE(f.Near(85, 325, {0, 0, 0}, 5));     // lower right: not yet filled
+  EXPECT_TRUE(f.Near(150, 320, {255, 0, 0}, 5));  // inside the first 30 %
+  EXPECT_TRUE(f.Near(200, 320, {0, 0, 0}, 5));    // beyond it
+  // The arc covers 0..90 degrees (right to top), not the left side.
+  EXPECT_GT(f.At(96, 220).Luma(), 200);
+  EXPECT_GT(f.At(60, 256).Luma(), 200);
+  EXPECT_LT(f.At(24, 220).Luma(), 30);
+  EXPECT_TRUE(f.Near(180, 220, {0x33, 0x99, 0xFF}, 10));  // middle of the line
+  EXPECT_TRUE(f.Near(60, 70, {0xFF, 0xCC, 0x00}, 5));     // inside the triangle
+  // Colour emoji: a good number of saturated pixels (the bear's brown, the star's yellow).
+  int colourful = 0;
+  for (int y = 40; y < 160; ++y)
+    for (int x = 120; x < 270; ++x) {
+      Rgb c = f.At(x, y);
+      colourful += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
+    }
+  EXPECT_GT(colourful, 300);
+}
+
 // --- without GL
 
 TEST(Draw2DText, MeasuresCyrillicWithoutGl) {

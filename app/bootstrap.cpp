@@ -13,7 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/null_platform.h"
 #include "engine/audio/audio.h"
 #include "engine/automation/fixed_loop.h"
 #include "engine/automation/script.h"
@@ -22,9 +21,15 @@
 #include "engine/core/platform.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics2d.h"
 #include "engine/physics/physics3d.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/platform/sdl_platform.h"
+#include "engine/render/renderer.h"
 #include "engine/store/key_value_store.h"
+#include "engine/ui/ui_service.h"
 #include "game/scenes/scenes.h"
+#include "game/state/save_manager.h"
 
 namespace pufkin {
 namespace fs = std::filesystem;
@@ -112,9 +117,9 @@ nlohmann::json MaskSecrets(const nlohmann::json& in) {
 Game::Game(AppOptions options) : options_(std::move(options)) {}
 
 Game::~Game() {
-  // The world's services may hold resources of the platform's GL context: they go first.
-  world_.reset();
+  // The platform detaches its GL context from the world's renderer, so it goes first.
   platform_.reset();
+  world_.reset();
 }
 
 bool Game::PrepareDataDir() {
@@ -160,7 +165,8 @@ void Game::CreateServices() {
   //   1. the saved store   2. audio   3. physics   4. renderer   5. UI
   pk::World& world = *world_;
 
-  world.AddService(std::make_unique<pk::KeyValueStore>((fs::path(dataDir_) / "store.db").string()));
+  auto* store = world.AddService(std::make_unique<pk::KeyValueStore>((fs::path(dataDir_) / "store.db").string()));
+  SaveManager::SetStore(store);
 
   // Headless runs have no sound device at all, unless the caller chose an output (the wave
   // writer, to check what was heard).
@@ -170,19 +176,33 @@ void Game::CreateServices() {
   world.AddService(std::make_unique<pk::Audio>(world));
 
   world.AddService(std::make_unique<pk::Physics3D>(world));
+  world.AddService(std::make_unique<pk::Physics2D>(world));
+  // The renderer draws nothing until a platform gives it a GL context; the UI draws through it.
+  world.AddService(std::make_unique<pk::Renderer>(world));
+  world.AddService(std::make_unique<pk::UiService>(world));
 }
 
 bool Game::CreatePlatform(bool needsRendering) {
+  pk::PlatformOptions po;
+  po.width = world_->settings().GetInt("window.width", po.width);
+  po.height = world_->settings().GetInt("window.height", po.height);
   if (options_.headless && !needsRendering) {
-    platform_ = std::make_unique<NullPlatform>();
+    platform_ = pk::CreateHeadlessPlatform(*world_, po);
     return true;
   }
-  // The window (and the offscreen GL context for headless screenshots) comes with the SDL
-  // backend, which this build does not have yet.
-  if (options_.headless)
-    std::fprintf(stderr, "pufkin: screenshots need the rendering backend, which this build does not have yet\n");
-  else
-    std::fprintf(stderr, "pufkin: this build has no game window yet; run it with --headless\n");
+  // Headless runs that want pictures render into an offscreen GL context: no window, no X server.
+  po.offscreen = options_.headless;
+  platform_ = pk::CreateSdlPlatform(*world_, po);
+  if (platform_) return true;
+  if (options_.headless) {
+    // The rest of the run is still worth having (its dumps); each screenshot then fails.
+    pk::Log::Error("No offscreen GL context; this run renders nothing and takes no screenshots");
+    platform_ = pk::CreateHeadlessPlatform(*world_, po);
+    return true;
+  }
+  std::fprintf(stderr,
+               "pufkin: the game window could not be opened (see the log above); is there a display?\n"
+               "Run with --headless for a run without a window.\n");
   return false;
 }
 
@@ -258,11 +278,10 @@ int Game::Run() {
   }
 
   CreateServices();
-  RegisterScenes(*world_);
-  StartGame(*world_);
-
   const bool wantsPicture = !options_.screenshot.empty() || script.NeedsRendering();
   if (!CreatePlatform(wantsPicture)) return kExitFailed;
+  RegisterScenes(*world_);
+  StartGame(*world_);
 
   int failures = 0;
   int64_t frames = 0;

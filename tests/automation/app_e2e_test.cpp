@@ -71,6 +71,9 @@ RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd
   return r;
 }
 
+// Mesa's GL drivers keep allocations past exit that LeakSanitizer would call leaks (asan preset).
+const std::vector<std::pair<std::string, std::string>> kGlEnv{{"ASAN_OPTIONS", "detect_leaks=0"}};
+
 class PufkinBinary : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
@@ -165,6 +168,31 @@ TEST_F(PufkinBinary, TerminationEndsAnEndlessRunProperly) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(ReadFile(logPath).find("Pufkinland quits after"), std::string::npos);
+}
+
+TEST_F(PufkinBinary, HeadlessScreenshotsRenderOffscreen) {
+  std::string script = Write("shots.script", "wait 0.2\nscreenshot shots/room.png\n");
+  RunResult r = Headless({"--script", script, "--screenshot", dir / "end.png"}, "", kGlEnv);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const std::string& png : {dir / "shots/room.png", dir / "end.png"}) {
+    std::string bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 100u) << png;
+    EXPECT_EQ(bytes.substr(1, 3), "PNG") << png;
+  }
+}
+
+TEST_F(PufkinBinary, WindowedRunsTheRealTimeLoopOrSaysWhyItCannot) {
+  // SDL's offscreen driver stands in for a display here.
+  RunResult r = RunPufkin({"--data-dir", data, "--frames", "3"}, dir.path(), "",
+                          {{"SDL_VIDEODRIVER", "offscreen"}, kGlEnv[0]});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(ReadFile(data + "/pufkin.log").find("quits after 3 frames"), std::string::npos);
+
+  // No display at all: a clear message instead of a crash or a silent invisible game.
+  r = RunPufkin({"--data-dir", data, "--frames", "3"}, dir.path(), "",
+                {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, kGlEnv[0]});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("the game window could not be opened"), std::string::npos) << r.output;
 }
 
 TEST_F(PufkinBinary, ScriptFromStandardInput) {

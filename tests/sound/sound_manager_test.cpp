@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
+#include "game/state/save_manager.h"
 #include "game/ui/music_player.h"
 #include "game/ui/sound_manager.h"
 #include "tests/audio/audio_test_util.h"
@@ -23,6 +24,7 @@ class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store = world.AddService(std::make_unique<KeyValueStore>(""));
+    pufkin::SaveManager::SetStore(store);
     AudioOptions o;
     o.output = AudioOptions::Output::Null;
     audio = world.AddService(std::make_unique<Audio>(world, o));
@@ -51,6 +53,8 @@ class SoundTest : public ::testing::Test {
   void Run(double seconds) {
     for (int64_t us = 0; us < SecondsToMicros(seconds); us += test::kFrameMicros) world.Frame(test::kFrameMicros);
   }
+
+  void TearDown() override { pufkin::SaveManager::SetStore(nullptr); }
 
   std::vector<PlayRecord> Plays() const { return {audio->plays().begin(), audio->plays().end()}; }
 

@@ -81,11 +81,10 @@ TexturePtr Wallpaper(int size, Color base, Color stripe, Color motif) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       float fx = std::fmod(x + 0.5f, period) / period;
-      // Soft-edged stripe in the first third of each period, a thin line at its edges.
-      float s = std::clamp((0.34f - std::fabs(fx - 0.17f) * 2) * period * 0.5f, 0.0f, 1.0f) * 0.0f;
+      // A stripe in the first third of each period, with a thin darker line at its edges.
       float inStripe = fx < 0.34f ? 1.0f : 0.0f;
       float edge = (std::fabs(fx - 0.34f) * period < 0.8f || fx * period < 0.8f) ? 1.0f : 0.0f;
-      Color c = Lerp(base, stripe, std::max(inStripe * 0.85f, s));
+      Color c = Lerp(base, stripe, inStripe * 0.85f);
       c = Lerp(c, stripe, edge * 0.6f);
       // Dots in the middle of the plain bands, staggered by row.
       float cellY = period;

@@ -96,7 +96,7 @@ void main() {
     float facing = max(dot(n, V), 0.0);
     float rim = pow(1.0 - facing, uRimPower) * (0.35 + 0.65 * lit);
     vec3 H = normalize(L + V);
-    float spec = smoothstep(0.965, 0.985, max(dot(n, H), 0.0)) * 0.18 * lit;
+    float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit;
     col = shaded + uRim.rgb * uRim.a * rim + vec3(spec) + base.rgb * uAmbient * 0.25;
   }
   fragColor = vec4(col + uEmission, base.a);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,39 @@ TEST_F(RenderTest, Draw2DFillsIconsAndEmoji) {
       colourful += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
     }
   EXPECT_GT(colourful, 300);
+}
+
+TEST_F(RenderTest, TexturedRoomWithABearOfPrimitives) {
+  Camera* cam = AddCamera({0, 1.0f, -5.5f});
+  cam->object().localRotation = Quat::Euler(8, 0, 0);
+  auto wood = ProceduralTextures::WoodFloor(256, Color::Hex(0xD9A66C), Color::Hex(0x8C5A32));
+  auto wall = ProceduralTextures::Wallpaper(256, Color::Hex(0xFBE3C8), Color::Hex(0xF6C9A0), Color::Hex(0xE59A6B));
+  auto floorMat = Material::Toon(Color::White());
+  floorMat->SetMainTexture(wood);
+  floorMat->SetFloat("_OutlineMultiplier", 0);
+  AddMesh("Floor", Mesh::Plane({8, 8}, 1, {3, 3}), floorMat, {0, -1, 0});
+  AddMesh("Wall", Mesh::Quad({8, 6}, {3, 2.25f}), Material::Unlit(Color::White(), wall), {0, 2, 2.5f});
+  Color fur = Color::Hex(0xB07A4F), light = Color::Hex(0xE8C9A0);
+  AddMesh("Body", Mesh::Ellipsoid({0.75f, 0.85f, 0.65f}), Material::Toon(fur), {0, -0.2f, 0});
+  AddMesh("Belly", Mesh::Ellipsoid({0.5f, 0.55f, 0.3f}), Material::Toon(light), {0, -0.3f, -0.4f});
+  AddMesh("Head", Mesh::Sphere(0.62f), Material::Toon(fur), {0, 1.05f, -0.05f});
+  AddMesh("Muzzle", Mesh::Ellipsoid({0.28f, 0.2f, 0.2f}), Material::Toon(light), {0, 0.92f, -0.58f});
+  AddMesh("Nose", Mesh::Sphere(0.08f), Material::Toon(Color::Hex(0x3B2A20)), {0, 1.0f, -0.76f});
+  for (float side : {-1.0f, 1.0f}) {
+    AddMesh("Ear", Mesh::Sphere(0.2f), Material::Toon(fur), {side * 0.45f, 1.55f, 0});
+    AddMesh("Eye", Mesh::Sphere(0.07f), Material::Unlit(Color::Hex(0x1E1410)), {side * 0.22f, 1.18f, -0.55f});
+    AddMesh("Arm", Mesh::Capsule(0.18f, 0.8f), Material::Toon(fur), {side * 0.78f, -0.1f, -0.1f});
+    AddMesh("Leg", Mesh::Capsule(0.22f, 0.6f), Material::Toon(fur), {side * 0.4f, -0.85f, -0.15f});
+  }
+  Frame f = Render("room_bear");
+  // The wood shows grain (many different shades), the wallpaper its stripes.
+  std::vector<int> shades;
+  for (int x = 0; x < f.w; x += 3) shades.push_back(f.At(x, 20).Luma());
+  std::sort(shades.begin(), shades.end());
+  EXPECT_GT(shades.back() - shades.front(), 25);
+  int stripes = 0;
+  for (int x = 1; x < f.w; ++x) stripes += std::abs(f.At(x, f.h - 20).Luma() - f.At(x - 1, f.h - 20).Luma()) > 8;
+  EXPECT_GE(stripes, 4);
 }
 
 // --- without GL

@@ -1,4 +1,4 @@
-// bench-libs: pufkin_engine_core pufkin_engine_platform pufkin_engine_render
+// bench-libs: pufkin_engine_core pufkin_engine_platform pufkin_engine_render pufkin_engine_ui -Wl,--start-group pufkin_game_ui pufkin_game_state -Wl,--end-group
 // One rendered frame at 540 x 960 on whatever GL the machine has (Mesa llvmpipe in CI, through
 // SDL's offscreen driver): a few toon-shaded meshes with outlines and a screen full of controls —
 // shadowed panels, buttons, a progress bar, rings and 40 lines of Cyrillic text. The frame is
@@ -22,6 +22,13 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/ui/super_button.h"
+#include "game/ui/ui_kit.h"
+#include "game/ui/window_dialog.h"
 
 namespace {
 
@@ -105,5 +112,65 @@ void BM_RenderFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer.stats().drawCalls;
 }
 BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same kind of busy screen built from UI components (canvas layout, rich text with wrapping,
+// drawn icons, raised buttons, an input field) with the question dialog open over it: what a shop
+// page of the game costs per frame, layout and text included.
+void BuildUiScreen(World& world) {
+  using namespace pufkin;
+  Object* canvas = kit::BuildCanvas(world);
+  Object* screen = kit::MakeFill(*canvas, "WindowShop");
+  screen->AddComponent<Image>()->Gradient(Color::Hex(0xFFE3D3), Color::Hex(0xD9CCFF));
+  Object* header = kit::MakePanel(*screen, "Header", {508, 96}, {0, -16}, {0.5f, 1});
+  kit::MakeIcon(*header, "Coin", IconType::Coin, {56, 56}, {22, 0}, {0, 0.5f});  // pivot = anchor: left edge 22 in
+  Object* coinsBox = kit::MakeNode(*header, "Coins", {200, 60}, {90, 0}, {0, 0.5f});
+  kit::Rect(*coinsBox).pivot = {0, 0.5f};
+  kit::MakeText(*coinsBox, "Text", "<b>1 250</b> монет", 30, kit::style::kInk, TextAlign::Left);
+  kit::MakeIconButton(*header, "Close", IconType::Close, kit::style::kCoral, 64, {-50, 0}, {1, 0.5f});
+  for (int row = 0; row < 10; ++row) {
+    Object* r = kit::MakePanel(*screen, "Row" + std::to_string(row), {508, 64}, {0, -130 - row * 70.0f}, {0.5f, 1});
+    r->GetComponent<Image>()->cornerRadius = 18;
+    kit::MakeIcon(*r, "Icon", row % 2 ? IconType::Apple : IconType::Shirt, {40, 40}, {36, 0}, {0, 0.5f},
+                  Color::Hex(0xF2789A));
+    Object* texts = kit::MakeNode(*r, "Texts", {260, 56}, {70, 0}, {0, 0.5f});
+    kit::Rect(*texts).pivot = {0, 0.5f};
+    kit::MakeText(*texts, "Title", "Предмет №" + std::to_string(row + 1) + " <i><color=#8A5A44>новинка</color></i>", 20,
+                  kit::style::kInk, TextAlign::Left)->valign = TextVAlign::Top;
+    kit::MakeText(*texts, "Detail", "Уровень " + std::to_string(row + 2) + " · 120 монет", 15, kit::style::kInkSoft,
+                  TextAlign::Left)->valign = TextVAlign::Bottom;
+    kit::MakeButton(*r, "Buy", "Купить", kit::style::kGreen, {120, 48}, {-70, 0}, {1, 0.5f}, IconType::Cart);
+  }
+  kit::MakeInputField(*screen, "Promo", "Промокод", {400, 60}, {0, 60}, {0.5f, 0});
+  kit::BuildDialog(*canvas)->OpenQuestion("Купить <color=#F2789A>шапку</color> за 120 монет?", [] {}, nullptr);
+}
+
+void BM_UiScreenFrame(benchmark::State& state) {
+  Log::SetStderr(false);
+  World world;
+  PlatformOptions options;
+  options.offscreen = true;
+  auto platform = CreateSdlPlatform(world, options);
+  if (!platform) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  BuildScene(world);
+  BuildUiScreen(world);
+  for (int i = 0; i < 30; ++i) world.Frame(16667);  // the dialog's pop-in, glyphs, uploads
+  gl::f.Finish();
+  if (const char* shot = std::getenv("PK_BENCH_UI_SHOT")) platform->SaveScreenshot(world, shot);
+  auto& renderer = world.EnsureService<Renderer>();
+  for (auto _ : state) {
+    world.Frame(16667);
+    gl::f.Finish();
+    platform->Present(world);
+  }
+  state.counters["ms_per_frame"] = benchmark::Counter(state.iterations() * 1e-3, benchmark::Counter::kIsRate |
+                                                                                   benchmark::Counter::kInvert);
+  state.counters["budget_ms"] = 16.7;
+  state.counters["glyphs"] = renderer.draw2d().stats().glyphs;
+  state.counters["draw_calls"] = renderer.stats().drawCalls;
+}
+BENCHMARK(BM_UiScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/text.h"
+#include "game/ui/loading_manager.h"
 #include "game/ui/ui_kit.h"
 #include "game/ui/window_dialog.h"
 #include "offscreen_gl.h"
@@ -65,6 +66,30 @@ TEST(DialogScreenshot, QuestionOverTheRoomShowsTextAndBothButtons) {
     for (int x = static_cast<int>(r.x); x < r.x + r.w; x += 2)
       if (Near(gl.PixelAt(pixels, {static_cast<float>(x), static_cast<float>(y)}), kit::style::kInk, 0.15f)) ++ink;
   EXPECT_GT(ink, 100);
+}
+
+TEST(LoadingScreenshot, ShowsTheTitleProgressBarAndPercent) {
+  pk::test::UiWorld u;
+  pk::test::OffscreenGl gl(u.world, 540, 960);
+  if (!gl.ok()) GTEST_SKIP() << "no offscreen GL here: " << gl.error();
+  // A room that takes a while: eight preload steps.
+  u.world.RegisterScene(0, "Main", [](pk::World&) {}, std::vector<pk::ScenePreload>(8, [](pk::World&) {}));
+  LoadingManager* manager = kit::BuildLoadingScreen(u.world);
+  u.Frame(5);
+  std::string shown = manager->process.Get()->text;
+  EXPECT_NE(shown.find("Загрузка сцены... ("), std::string::npos) << shown;
+  std::vector<uint8_t> pixels = gl.ReadPixels();
+  EXPECT_TRUE(gl.SavePng(pixels, pk::test::BinaryDir() + "/screenshots/ui_loading.png"));
+  // The bar's filled start is pink, its unfilled end is the pale track.
+  pk::Object* track = u.world.Find("LoadingManager/LoadingCanvas/ProgressTrack");
+  ASSERT_NE(track, nullptr);
+  pk::UiNode node;
+  ASSERT_TRUE(pk::ui::NodeOf(u.world, *track, node));
+  pk::Rect r = node.ScreenRect();
+  pk::Color start = gl.PixelAt(pixels, {r.x + 14, r.y + r.h * 0.5f});
+  pk::Color end = gl.PixelAt(pixels, {r.x + r.w - 14, r.y + r.h * 0.5f});
+  EXPECT_GT(start.r, start.g + 0.2f);
+  EXPECT_GT(end.g, 0.75f);
 }
 
 }  // namespace

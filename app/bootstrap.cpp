@@ -146,8 +146,16 @@ void Game::LoadSettings() {
     pk::Log::Error("Default settings not found at ", defaults, "; is --content right?");
   const std::string user =
       options_.settingsFile.empty() ? (fs::path(dataDir_) / "settings.json").string() : options_.settingsFile;
-  if (settings_.MergeFile(user)) pk::Log::Info("User settings read from ", user);
-  else if (!options_.settingsFile.empty()) pk::Log::Warning("User settings file ", user, " not read");
+  const bool hadToken = settings_.Has(kAdminTokenKey);
+  if (settings_.MergeFile(user)) {
+    pk::Log::Info("User settings read from ", user);
+    std::error_code ec;
+    const auto perms = fs::status(user, ec).permissions();
+    const auto othersRead = fs::perms::group_read | fs::perms::others_read;
+    if (!hadToken && settings_.Has(kAdminTokenKey) && !ec && (perms & othersRead) != fs::perms::none)
+      pk::Log::Warning("User settings file ", user,
+                       " holds the administrator token and other users can read it; make it private (chmod 600)");
+  } else if (!options_.settingsFile.empty()) pk::Log::Warning("User settings file ", user, " not read");
   if (const char* token = std::getenv(kAdminTokenEnv); token && *token) settings_.Set(kAdminTokenKey, std::string(token));
   for (const auto& assignment : options_.overrides) {
     settings_.Override(assignment);

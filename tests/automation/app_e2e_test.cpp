@@ -272,6 +272,19 @@ TEST_F(PufkinBinary, TheAdministratorTokenIsNeverLogged) {
   EXPECT_NE(log.find("Setting overridden: admin.token"), std::string::npos);
 }
 
+TEST_F(PufkinBinary, ATokenInAUserFileOthersCanReadIsWarnedAbout) {
+  std::string file = Write("data/settings.json", R"({"admin": {"token": "file-secret-789"}})");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  RunResult r = Headless({"--frames", "1"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("holds the administrator token and other users can read it"), std::string::npos);
+  EXPECT_EQ(r.output.find("file-secret-789"), std::string::npos);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  r = Headless({"--frames", "1"});
+  EXPECT_EQ(r.output.find("other users can read it"), std::string::npos) << r.output;
+}
+
 TEST(ShippedSettings, HaveEveryServerUrlEndingInASlashAndNoBuiltInSecret) {
   auto s = nlohmann::json::parse(ReadFile(pk::test::SourceDir() + "/content/settings.json"));
   for (const char* key : {"gameUrl", "contentUrl"}) {

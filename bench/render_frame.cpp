@@ -105,8 +105,6 @@ void BM_RenderFrame(benchmark::State& state) {
     gl::f.Finish();
     platform->Present(world);
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(state.iterations() * 1e-3, benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
   state.counters["budget_ms"] = 16.7;
   state.counters["glyphs"] = renderer.draw2d().stats().glyphs;
   state.counters["draw_calls"] = renderer.stats().drawCalls;
@@ -165,8 +163,6 @@ void BM_UiScreenFrame(benchmark::State& state) {
     gl::f.Finish();
     platform->Present(world);
   }
-  state.counters["ms_per_frame"] = benchmark::Counter(state.iterations() * 1e-3, benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
   state.counters["budget_ms"] = 16.7;
   state.counters["glyphs"] = renderer.draw2d().stats().glyphs;
   state.counters["draw_calls"] = renderer.stats().drawCalls;

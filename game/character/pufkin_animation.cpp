@@ -1,0 +1,58 @@
+#include "game/character/pufkin_animation.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/animator.h"
+#include "engine/core/world.h"
+#include "game/character/pufkin_face.h"
+#include "game/ui/sound_manager.h"
+
+namespace pufkin {
+
+bool IsPufkinFree(const pk::Animator* animator) {
+  if (!animator) return false;
+  const std::string& state = animator->currentStateName(0);
+  for (const char* s : PufkinAnimation::kFreeStates)
+    if (state == s) return true;
+  return false;
+}
+
+void PufkinAnimation::Start() {
+  Instance = this;
+  animator_ = object().GetComponent<pk::Animator>();
+}
+
+bool PufkinAnimation::isFree() const { return IsPufkinFree(animator_.Get()); }
+
+void PufkinAnimation::Update(const pk::Time& time) {
+  if (!idleAnimation) return;
+  idleTimer += time.deltaTime;
+  if (!(idleTimer > nextRandomAnimationTime)) return;
+  nextRandomAnimationTime = static_cast<float>(world().random().Range(3, 8));
+  idleTimer = 0;
+  if (!isFree() || randomAnimationTriggers.empty()) return;
+  int pick = world().random().Range(0, static_cast<int>(randomAnimationTriggers.size()));
+  SetAnimationTrigger(randomAnimationTriggers[static_cast<size_t>(pick)]);
+}
+
+void PufkinAnimation::SetAnimationTrigger(std::string_view triggerName) {
+  if (pk::Animator* a = animator_.Get()) a->SetTrigger(triggerName);
+}
+
+void PufkinAnimation::SayClip(const pk::AudioClipPtr& clipToSay) {
+  if (SoundManager* sound = SoundManager::Instance) sound->Say(clipToSay);
+  PufkinFace* face = object().GetComponent<PufkinFace>();
+  if (!face) return;
+  face->StartTalkingRoutine(clipToSay ? clipToSay->length() : 0.0f);
+  face->PlayMouth();
+}
+
+void PufkinAnimation::Dump(nlohmann::json& out) const {
+  pk::Animator* a = animator_.Get();
+  out["state"] = a ? a->currentStateName(0) : "";
+  out["isFree"] = isFree();
+  out["idleAnimation"] = idleAnimation;
+  out["nextRandomAnimationTime"] = nextRandomAnimationTime;
+}
+
+}  // namespace pufkin

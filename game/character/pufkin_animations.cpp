@@ -1,0 +1,310 @@
+#include "game/character/pufkin_animations.h"
+
+#include <memory>
+
+namespace pufkin {
+
+using pk::AnimationClip;
+using pk::Keyframe;
+using pk::KeyInterp;
+using pk::Vec3;
+using namespace bones;
+
+namespace {
+
+using ClipPtr = std::shared_ptr<AnimationClip>;
+
+ClipPtr NewClip(const char* name, float length, bool loop) { return std::make_shared<AnimationClip>(name, length, loop); }
+
+Keyframe K(float t, float x, float y, float z) { return {t, Vec3{x, y, z}}; }
+Keyframe ArmL(float t, float x, float z) { return K(t, x, 0, z); }
+
+const Vec3 kHipsRest{0, kHipsHeight, 0};
+
+// --- base layer clips. Rotations are absolute Euler degrees; the arms rest at +-kArmRestZ.
+
+ClipPtr Stay() {
+  auto c = NewClip("stay", 4, true);
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(1, 0, 0, 1.5f), K(2, 0, 0, 0), K(3, 0, 0, -1.5f), K(4, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(1, 2, 0, -2.5f), K(2, 0, 0, 0), K(3, 2, 0, 2.5f), K(4, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(1, 0, 0, kArmRestZ + 3), K(2, 0, 0, kArmRestZ), K(3, 0, 0, kArmRestZ - 2),
+                      K(4, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(1, 0, 0, -kArmRestZ + 2), K(2, 0, 0, -kArmRestZ),
+                      K(3, 0, 0, -kArmRestZ - 3), K(4, 0, 0, -kArmRestZ)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(2.2f, 0, 0, -15), K(2.35f, 0, 0, -24), K(2.5f, 0, 0, -15), K(4, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(4, 0, 0, 15)});
+  c->Rotation(kTail, {K(0, 0, 0, 0), K(1, 0, 12, 0), K(2, 0, 0, 0), K(3, 0, -12, 0), K(4, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr Wave() {
+  auto c = NewClip("idle_wave", 2.4f, false);
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.45f, 0, 0, -150), K(0.75f, 0, 0, -125), K(1.05f, 0, 0, -155),
+                      K(1.35f, 0, 0, -125), K(1.65f, 0, 0, -150), K(2.4f, 0, 0, -kArmRestZ)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.5f, 0, 8, 7), K(1.9f, 0, 8, 7), K(2.4f, 0, 0, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.5f, 0, 0, -3), K(1.9f, 0, 0, -3), K(2.4f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr LookAround() {
+  auto c = NewClip("idle_look", 2.6f, false);
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.55f, -4, 38, 4), K(1.0f, -4, 38, 4), K(1.65f, -4, -38, -4), K(2.05f, -4, -38, -4),
+                      K(2.6f, 0, 0, 0)});
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.6f, 0, 10, 0), K(1.0f, 0, 10, 0), K(1.7f, 0, -10, 0), K(2.05f, 0, -10, 0),
+                       K(2.6f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr ScratchHead() {
+  auto c = NewClip("idle_scratch", 2.4f, false);
+  c->Rotation(kArmL, {ArmL(0, 0, kArmRestZ), ArmL(0.45f, -20, 150), ArmL(0.65f, -20, 140), ArmL(0.85f, -20, 152),
+                      ArmL(1.05f, -20, 140), ArmL(1.25f, -20, 152), ArmL(1.45f, -20, 140), ArmL(1.65f, -20, 150),
+                      ArmL(2.4f, 0, kArmRestZ)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.45f, 6, -4, 9), K(1.8f, 6, -4, 9), K(2.4f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr Yawn() {
+  auto c = NewClip("idle_yawn", 2.8f, false);
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.8f, 16, 0, 0), K(1.8f, 18, 0, 3), K(2.8f, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.8f, 0, 0, 45), K(1.8f, 0, 0, 50), K(2.8f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.8f, 0, 0, -45), K(1.8f, 0, 0, -50), K(2.8f, 0, 0, -kArmRestZ)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.8f, 0.98f, 1.05f, 0.98f), K(1.8f, 0.98f, 1.05f, 0.98f), K(2.8f, 1, 1, 1)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.9f, 0, 0, -30), K(1.8f, 0, 0, -30), K(2.8f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.9f, 0, 0, 30), K(1.8f, 0, 0, 30), K(2.8f, 0, 0, 15)});
+  return c;
+}
+
+ClipPtr Stretch() {
+  auto c = NewClip("idle_stretch", 2.6f, false);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.8f, 0, 0, 165), K(1.2f, 0, 0, 158), K(1.6f, 0, 0, 165),
+                      K(2.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.8f, 0, 0, -165), K(1.2f, 0, 0, -158), K(1.6f, 0, 0, -165),
+                      K(2.6f, 0, 0, -kArmRestZ)});
+  c->Position(kHips, {K(0, 0, kHipsHeight, 0), K(0.8f, 0, kHipsHeight + 0.05f, 0), K(1.6f, 0, kHipsHeight + 0.05f, 0),
+                      K(2.6f, 0, kHipsHeight, 0)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.8f, 0.97f, 1.07f, 0.97f), K(1.6f, 0.97f, 1.07f, 0.97f), K(2.6f, 1, 1, 1)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.8f, 10, 0, 0), K(1.6f, 10, 0, 0), K(2.6f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr Bounce() {
+  auto c = NewClip("idle_bounce", 1.6f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.2f, 0, h - 0.06f, 0), K(0.45f, 0, h + 0.16f, 0), K(0.7f, 0, h, 0),
+                      K(0.9f, 0, h - 0.06f, 0), K(1.15f, 0, h + 0.14f, 0), K(1.4f, 0, h, 0), K(1.6f, 0, h, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.45f, 0, 0, 60), K(0.7f, 0, 0, 20), K(1.15f, 0, 0, 60),
+                      K(1.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.45f, 0, 0, -60), K(0.7f, 0, 0, -20), K(1.15f, 0, 0, -60),
+                      K(1.6f, 0, 0, -kArmRestZ)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.2f, 1.05f, 0.93f, 1.05f), K(0.45f, 0.97f, 1.04f, 0.97f), K(0.7f, 1, 1, 1),
+                    K(0.9f, 1.05f, 0.93f, 1.05f), K(1.15f, 0.97f, 1.04f, 0.97f), K(1.6f, 1, 1, 1)});
+  return c;
+}
+
+ClipPtr PunchHead() {
+  auto c = NewClip("8_punchHead", 0.8f, false);
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.07f, 16, -6, 14), K(0.3f, -5, 2, -5), K(0.55f, 2, 0, 2), K(0.8f, 0, 0, 0)});
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.1f, 4, 0, 7), K(0.45f, 0, 0, -2), K(0.8f, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.1f, 0, 0, 40), K(0.8f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.1f, 0, 0, -40), K(0.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.1f, 0, 0, -40), K(0.4f, 0, 0, -5), K(0.8f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.1f, 0, 0, 40), K(0.4f, 0, 0, 5), K(0.8f, 0, 0, 15)});
+  return c;
+}
+
+ClipPtr PunchStomach() {
+  auto c = NewClip("9_punchStoma", 0.9f, false);
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.1f, -24, 0, 0), K(0.35f, -22, 0, 0), K(0.9f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.1f, -10, 0, 0), K(0.4f, -8, 0, 0), K(0.9f, 0, 0, 0)});
+  c->Position(kHips, {K(0, 0, kHipsHeight, 0), K(0.1f, 0, kHipsHeight - 0.03f, 0.08f), K(0.9f, 0, kHipsHeight, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.12f, 45, 0, 28), K(0.4f, 45, 0, 28), K(0.9f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.12f, 45, 0, -28), K(0.4f, 45, 0, -28), K(0.9f, 0, 0, -kArmRestZ)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.1f, 1.06f, 0.94f, 1.06f), K(0.35f, 0.98f, 1.02f, 0.98f), K(0.9f, 1, 1, 1)});
+  return c;
+}
+
+ClipPtr Sitting() {
+  auto c = NewClip("sitting", 3, true);
+  const float h = 0.3f;
+  c->Position(kHips, {K(0, 0, h, 0), K(3, 0, h, 0)});
+  c->Rotation(kLegL, {K(0, 82, 0, 6), K(3, 82, 0, 6)});
+  c->Rotation(kLegR, {K(0, 82, 0, -6), K(3, 82, 0, -6)});
+  c->Rotation(kFootL, {K(0, -70, 0, 0), K(1.5f, -60, 0, 0), K(3, -70, 0, 0)});
+  c->Rotation(kFootR, {K(0, -70, 0, 0), K(1.5f, -80, 0, 0), K(3, -70, 0, 0)});
+  c->Rotation(kTorso, {K(0, 6, 0, 0), K(1.5f, 6, 0, 2), K(3, 6, 0, 0)});
+  c->Rotation(kArmL, {K(0, 20, 0, 28), K(3, 20, 0, 28)});
+  c->Rotation(kArmR, {K(0, 20, 0, -28), K(3, 20, 0, -28)});
+  c->Rotation(kHead, {K(0, -4, 0, 0), K(1.5f, -4, 0, 5), K(3, -4, 0, 0)});
+  return c;
+}
+
+ClipPtr Dancing() {
+  auto c = NewClip("dancing", 1.2f, true);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.3f, 0, h - 0.07f, 0), K(0.6f, 0, h, 0), K(0.9f, 0, h - 0.07f, 0), K(1.2f, 0, h, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 8), K(0.6f, 0, 0, -8), K(1.2f, 0, 0, 8)});
+  c->Rotation(kTorso, {K(0, 0, 10, -5), K(0.6f, 0, -10, 5), K(1.2f, 0, 10, -5)});
+  c->Rotation(kHead, {K(0, 0, 0, 8), K(0.6f, 0, 0, -8), K(1.2f, 0, 0, 8)});
+  c->Rotation(kArmL, {K(0, 0, 0, 140), K(0.3f, 0, 0, 110), K(0.6f, 0, 0, 30), K(0.9f, 0, 0, 60), K(1.2f, 0, 0, 140)});
+  c->Rotation(kArmR, {K(0, 0, 0, -30), K(0.3f, 0, 0, -60), K(0.6f, 0, 0, -140), K(0.9f, 0, 0, -110), K(1.2f, 0, 0, -30)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.3f, 18, 0, 5), K(0.6f, 0, 0, 0), K(1.2f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.6f, 0, 0, 0), K(0.9f, 18, 0, -5), K(1.2f, 0, 0, 0)});
+  c->Rotation(kTail, {K(0, 0, 25, 0), K(0.6f, 0, -25, 0), K(1.2f, 0, 25, 0)});
+  return c;
+}
+
+ClipPtr Jump() {
+  auto c = NewClip("trick_jump", 1.4f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.25f, 0, h - 0.12f, 0), K(0.6f, 0, h + 0.75f, 0), K(0.95f, 0, h - 0.1f, 0),
+                      K(1.15f, 0, h + 0.03f, 0), K(1.4f, 0, h, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.25f, -30, 0, 20), K(0.6f, 0, 0, 160), K(0.95f, 0, 0, 50),
+                      K(1.4f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.25f, -30, 0, -20), K(0.6f, 0, 0, -160), K(0.95f, 0, 0, -50),
+                      K(1.4f, 0, 0, -kArmRestZ)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.6f, 25, 0, 10), K(0.95f, 0, 0, 0), K(1.4f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.6f, 25, 0, -10), K(0.95f, 0, 0, 0), K(1.4f, 0, 0, 0)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.25f, 1.08f, 0.9f, 1.08f), K(0.6f, 0.95f, 1.08f, 0.95f), K(0.95f, 1.08f, 0.9f, 1.08f),
+                    K(1.4f, 1, 1, 1)});
+  return c;
+}
+
+ClipPtr Spin() {
+  auto c = NewClip("trick_spin", 1.6f, false);
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.2f, 0, 0, 0), K(0.55f, 0, 120, 0), K(0.9f, 0, 240, 0), K(1.25f, 0, 360, 0),
+                      K(1.6f, 0, 360, 0)},
+              KeyInterp::Linear);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.2f, 0, 0, 85), K(1.25f, 0, 0, 85), K(1.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.2f, 0, 0, -85), K(1.25f, 0, 0, -85), K(1.6f, 0, 0, -kArmRestZ)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.3f, 8, 0, 0), K(1.25f, 8, 0, 0), K(1.6f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr Bow() {
+  auto c = NewClip("trick_bow", 1.8f, false);
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.5f, -40, 0, 0), K(1.2f, -40, 0, 0), K(1.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.5f, -12, 0, 0), K(1.2f, -12, 0, 0), K(1.8f, 0, 0, 0)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.5f, 60, 0, -25), K(1.2f, 60, 0, -25), K(1.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.5f, -10, 0, 55), K(1.2f, -10, 0, 55), K(1.8f, 0, 0, kArmRestZ)});
+  return c;
+}
+
+ClipPtr Wiggle() {
+  auto c = NewClip("trick_wiggle", 2.4f, false);
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.45f, 0, 180, 0), K(0.65f, 0, 180, 14), K(0.85f, 0, 180, -14), K(1.05f, 0, 180, 14),
+                      K(1.25f, 0, 180, -14), K(1.45f, 0, 180, 14), K(1.65f, 0, 180, 0), K(2.1f, 0, 360, 0),
+                      K(2.4f, 0, 360, 0)});
+  c->Rotation(kTail, {K(0, 0, 0, 0), K(0.65f, 0, 35, 0), K(0.85f, 0, -35, 0), K(1.05f, 0, 35, 0), K(1.25f, 0, -35, 0),
+                      K(1.45f, 0, 35, 0), K(1.65f, 0, 0, 0), K(2.4f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.65f, 0, -40, 0), K(1.65f, 0, -40, 0), K(2.1f, 0, 0, 0), K(2.4f, 0, 0, 0)});
+  return c;
+}
+
+// --- additive: breathing for every state (chest rises, head and arms ride along).
+ClipPtr Breathe() {
+  auto c = NewClip("breathe", 3.2f, true);
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(1.4f, 1.03f, 1.035f, 1.03f), K(3.2f, 1, 1, 1)});
+  c->Position(kHead, {K(0, 0, 0, 0), K(1.4f, 0, 0.018f, 0), K(3.2f, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, 0), K(1.4f, 0, 0, 2), K(3.2f, 0, 0, 0)});
+  c->Rotation(kArmR, {K(0, 0, 0, 0), K(1.4f, 0, 0, -2), K(3.2f, 0, 0, 0)});
+  return c;
+}
+
+void AddBreathing(pk::AnimatorController& c) {
+  c.AddLayer("Breath", pk::LayerBlending::Additive, 1);
+  c.AddState("breathe", Breathe(), 1, 1);
+}
+
+}  // namespace
+
+std::vector<std::string> IdleTriggers() { return {"Wave", "LookAround", "ScratchHead", "Yawn", "Stretch", "Bounce"}; }
+
+std::vector<std::string> TrickTriggers() { return {"Dance", "Sit", "Stand", "Jump", "Spin", "Bow", "Zhopa"}; }
+
+pk::AnimatorControllerPtr RoomAnimatorController() {
+  static const pk::AnimatorControllerPtr kController = [] {
+    auto c = std::make_shared<pk::AnimatorController>("PufkinRoom");
+    c->AddState("stay", Stay());
+    const std::pair<const char*, ClipPtr> idles[] = {{"Wave", Wave()},   {"LookAround", LookAround()},
+                                                     {"ScratchHead", ScratchHead()}, {"Yawn", Yawn()},
+                                                     {"Stretch", Stretch()}, {"Bounce", Bounce()}};
+    for (const auto& [trigger, clip] : idles) {
+      c->AddState(clip->name, clip);
+      c->AddTriggerTransition("stay", clip->name, trigger, 0.25f);
+      c->AddExitTransition(clip->name, "stay", 1, 0.3f);
+    }
+    c->AddState("sitting", Sitting());
+    c->AddState("dancing", Dancing());
+    c->AddTriggerTransition("stay", "sitting", "Sit", 0.45f);
+    c->AddTriggerTransition("sitting", "stay", "Stand", 0.45f);
+    c->AddTriggerTransition("stay", "dancing", "Dance", 0.25f);
+    c->AddTriggerTransition("sitting", "dancing", "Dance", 0.4f);
+    c->AddTriggerTransition("dancing", "stay", "Stand", 0.3f);
+    c->AddTriggerTransition("dancing", "sitting", "Sit", 0.4f);
+    c->AddExitTransition("dancing", "stay", 4, 0.3f);  // four rounds, then back to standing
+    const std::pair<const char*, ClipPtr> tricks[] = {
+        {"Jump", Jump()}, {"Spin", Spin()}, {"Bow", Bow()}, {"Zhopa", Wiggle()}};
+    for (const auto& [trigger, clip] : tricks) {
+      c->AddState(clip->name, clip);
+      c->AddTriggerTransition("stay", clip->name, trigger, 0.2f);
+      c->AddTriggerTransition("sitting", clip->name, trigger, 0.35f);
+      c->AddExitTransition(clip->name, "stay", 1, 0.3f);
+    }
+    c->AddState("8_punchHead", PunchHead());
+    c->AddState("9_punchStoma", PunchStomach());
+    c->AddAnyStateTransition("8_punchHead", "PunchHead", 0.05f).canTransitionToSelf = true;
+    c->AddAnyStateTransition("9_punchStoma", "PunchStomach", 0.05f).canTransitionToSelf = true;
+    c->AddExitTransition("8_punchHead", "stay", 1, 0.25f);
+    c->AddExitTransition("9_punchStoma", "stay", 1, 0.25f);
+    AddBreathing(*c);
+    return c;
+  }();
+  return kController;
+}
+
+pk::AnimatorControllerPtr DollAnimatorController() {
+  static const pk::AnimatorControllerPtr kController = [] {
+    auto c = std::make_shared<pk::AnimatorController>("PufkinDoll");
+    c->AddState("stay", Stay());
+    AddBreathing(*c);
+    return c;
+  }();
+  return kController;
+}
+
+pk::AnimatorControllerPtr EyesAnimatorController() {
+  static const pk::AnimatorControllerPtr kController = [] {
+    auto c = std::make_shared<pk::AnimatorController>("PufkinEyes");
+    auto up = NewClip("up", 1.1f, false);
+    up->Position("", {K(0, 0, 0, 0), K(0.18f, 0, 0.045f, -0.004f), K(0.8f, 0, 0.045f, -0.004f), K(1.1f, 0, 0, 0)});
+    up->Scale("", {K(0, 1, 1, 1), K(0.18f, 1, 0.92f, 1), K(0.8f, 1, 0.92f, 1), K(1.1f, 1, 1, 1)});
+    c->AddState("idle", nullptr);
+    c->AddState("up", up);
+    c->AddTriggerTransition("idle", "up", "up", 0.05f);
+    c->AddExitTransition("up", "idle", 1, 0.1f);
+    return c;
+  }();
+  return kController;
+}
+
+pk::AnimationClipPtr TalkingClip() {
+  static const pk::AnimationClipPtr kClip = [] {
+    auto c = NewClip("talking", 0.56f, true);
+    c->Scale("", {K(0, 0.8f, 0.25f, 1), K(0.1f, 1, 1, 1), K(0.2f, 0.85f, 0.45f, 1), K(0.32f, 1.05f, 0.85f, 1),
+                  K(0.44f, 0.9f, 0.35f, 1), K(0.56f, 0.8f, 0.25f, 1)});
+    return c;
+  }();
+  return kClip;
+}
+
+pk::AnimationClipPtr ShutUpClip() {
+  static const pk::AnimationClipPtr kClip = [] {
+    auto c = NewClip("shutUp", 0.1f, false);
+    c->Scale("", {K(0, 0, 0, 0)}, KeyInterp::Step);
+    return c;
+  }();
+  return kClip;
+}
+
+}  // namespace pufkin

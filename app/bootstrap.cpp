@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -219,7 +220,6 @@ int64_t Game::RunRealTimeLoop() {
   // A frame longer than this (a debugger stop, a suspended laptop) counts as this long, so the
   // game does not leap ahead; the wall clock still tells the needs how long it really was.
   constexpr int64_t kMaxFrameMicros = 250000;
-  constexpr auto kFramePeriod = std::chrono::microseconds(pk::kMicrosPerSecond / 60);
   int64_t frames = 0;
   auto last = Clock::now();
   while (!stopRequested.load()) {
@@ -233,8 +233,9 @@ int64_t Game::RunRealTimeLoop() {
     ++frames;
     if (world_->quitRequested()) break;
     if (options_.frames >= 0 && frames >= options_.frames) break;
-    // Vsync usually paces us; without it (or on a faster screen) sleep to about 60 frames a second.
-    const auto due = start + kFramePeriod;
+    // Vsync usually paces us; without it (or on a faster screen) sleep to the scene's frame rate.
+    const int fps = std::clamp(world_->device().targetFrameRate, 10, 240);
+    const auto due = start + std::chrono::microseconds(pk::kMicrosPerSecond / fps);
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
   return frames;

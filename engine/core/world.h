@@ -36,6 +36,14 @@ struct SceneInfo {
 using SceneBuilder = std::function<void(World&)>;
 using ScenePreload = std::function<void(World&)>;
 
+// What the running scene asks of the device. The platform applies it each frame (on a desktop the
+// orientation only keeps the window portrait; on a phone it locks the screen).
+struct DeviceWishes {
+  enum class Orientation : uint8_t { Any, Portrait, Landscape } orientation = Orientation::Any;
+  int targetFrameRate = 60;
+  bool screenNeverSleeps = false;
+};
+
 class AsyncLoad {
  public:
   float progress() const { return progress_; }  // 0 .. 0.9 while loading, 1 when done
@@ -127,6 +135,8 @@ class World {
   void SetClock(const WallClock* clock) { clock_ = clock ? clock : &defaultClock_; }
   Vec2 screenSize() const { return screenSize_; }
   void SetScreenSize(Vec2 px) { screenSize_ = px; }
+  DeviceWishes& device() { return device_; }
+  const DeviceWishes& device() const { return device_; }
   // Layered settings (defaults, user file, command line), filled by the app at start.
   Settings& settings() { return settings_; }
   const Settings& settings() const { return settings_; }
@@ -291,6 +301,7 @@ class World {
 
   Input input_;
   Settings settings_;
+  DeviceWishes device_;
   Handle<Object> pressed_;
   bool pressedInside_ = false;
   Random random_;

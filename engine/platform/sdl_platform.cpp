@@ -95,6 +95,7 @@ class SdlPlatform final : public Platform {
   SDL_GLContext context_ = nullptr;
   bool sdlStarted_ = false;
   bool textInput_ = false;
+  bool screenKeptAwake_ = false;  // SDL starts with the screen saver off; we set it from the wish
   bool mouseDown_ = false;
   SDL_FingerID finger_ = 0;
   bool fingerDown_ = false;
@@ -192,6 +193,13 @@ Vec2 SdlPlatform::ToScreen(int x, int y) const {
 }
 
 bool SdlPlatform::PumpEvents(World& world) {
+  // The scene's wish to keep the screen awake (the room asks for it).
+  bool awake = world.device().screenNeverSleeps;
+  if (awake != screenKeptAwake_) {
+    if (awake) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+    screenKeptAwake_ = awake;
+  }
   Input& input = world.input();
   bool wantText = input.textInputWanted;
   if (wantText != textInput_) {

@@ -40,15 +40,15 @@ MainController* MainController::Instance() { return instance.Get(); }
 // --- start-up
 
 void MainController::Awake() {
-  // The platform reads these device wishes of the current scene (see the app's device settings).
-  auto& settings = world().settings();
-  settings.Set("device.orientation", "portrait");
+  // The platform applies the scene's device wishes each frame.
+  pk::DeviceWishes& device = world().device();
+  device.orientation = pk::DeviceWishes::Orientation::Portrait;
   world().EnsureService<pk::Physics3D>().SetGravity(pk::Vec3{0, -20, 0});
   SaveManager::SetMusicOn(true);  // every load of the room turns the music switch back on
-  settings.Set("device.targetFrameRate", 60);
+  device.targetFrameRate = 60;
   instance = this;
   world().SetTimeScale(1);  // a dialog of the last scene may have left the game paused
-  settings.Set("device.screenNeverSleeps", true);
+  device.screenNeverSleeps = true;
   if (MusicPlayer* player = world().FindObjectOfType<MusicPlayer>(true)) player->SetVisible(true);
 
   if (links.createPufkin) pufkin = links.createPufkin();

@@ -94,9 +94,9 @@ TEST(MainController, StartUpSetsTheDeviceAndTheEngineUp) {
   auto* mc = w.AddRoom();
   EXPECT_EQ(MainController::Instance(), mc);
   EXPECT_EQ(w.world.timeScale(), 1.0f);
-  EXPECT_EQ(w.world.settings().GetString("device.orientation"), "portrait");
-  EXPECT_EQ(w.world.settings().GetInt("device.targetFrameRate"), 60);
-  EXPECT_TRUE(w.world.settings().GetBool("device.screenNeverSleeps"));
+  EXPECT_EQ(w.world.device().orientation, pk::DeviceWishes::Orientation::Portrait);
+  EXPECT_EQ(w.world.device().targetFrameRate, 60);
+  EXPECT_TRUE(w.world.device().screenNeverSleeps);
   auto* physics = w.world.GetService<pk::Physics3D>();
   ASSERT_NE(physics, nullptr);
   EXPECT_EQ(physics->gravity().y, -20.0f);

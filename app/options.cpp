@@ -31,7 +31,7 @@ Options:
                          (default: $XDG_DATA_HOME/pufkin, or ~/.local/share/pufkin)
   --settings FILE        user settings file (default: <data dir>/settings.json)
   --content DIR          the game's content folder (default: the one it was built with)
-  --set KEY=VALUE        override one setting, e.g. --set server.gameUrl=http://127.0.0.1:8080/
+  --set KEY=VALUE        override one setting, e.g. --set server.gameUrl=http://127.0.0.1:8080/game/
                          (VALUE is read as JSON when it parses, else as text); may be repeated
   --screenshot FILE      save the last frame as a PNG when the run ends
   --seed N               seed the random numbers (headless runs use 1 unless told otherwise)

@@ -17,7 +17,7 @@ mkdir -p "$DATA/server"
   --data-dir "$DATA/server" >"$DATA/server.log" 2>&1 &
 SERVER=$!
 trap 'kill "$SERVER" 2>/dev/null || true; wait "$SERVER" 2>/dev/null || true' EXIT
-echo "play: server on http://127.0.0.1:8080/ (log: $DATA/server.log)"
+echo "play: server on http://127.0.0.1:8080/game/ (log: $DATA/server.log)"
 
 RUN=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -245,3 +245,25 @@ TEST(VoiceLinesTest, BadEntriesAreSkippedNotFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VoiceLinesTest, EveryLineWasSpokenIntoAClipTheGameLoads) {
+  if (!std::ifstream(std::string(PUFKIN_GENERATED_DIR) + "/voice/index.json")) GTEST_SKIP() << "voice not generated";
+  World world;
+  Quiet(world);
+  const auto& lines = VoiceLines::All(world);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    auto clip = VoiceLines::Clip(world, l.id);
+    ASSERT_NE(clip, nullptr) << l.id;
+    EXPECT_GT(clip->length(), 0.3f) << l.id;
+    EXPECT_LT(clip->length(), 6.0f) << l.id;
+    EXPECT_GT(clip->Peak(), 0.3f) << l.id << " is audible";
+  }
+  auto room = RoomVoiceClips(world);
+  ASSERT_EQ(room.size(), 6u);
+  for (auto& c : room) EXPECT_NE(c, nullptr);
+}
+
+}  // namespace

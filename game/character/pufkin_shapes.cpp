@@ -186,11 +186,17 @@ std::vector<Vec2> SmileOutline(float width, float height, float topCurve, int co
   return pts;
 }
 
-void Conform(pk::Mesh& mesh, const Surface& surface, Vec3 offset) {
-  for (Vec3& p : mesh.positions) {
+void Conform(pk::Mesh& mesh, const Surface& surface, Vec3 offset, bool surfaceNormals) {
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    Vec3& p = mesh.positions[i];
     Vec3 q = p + offset;
     q.z = surface.FrontZ(q.x, q.y) + p.z + offset.z;
     p = q;
+    if (surfaceNormals && i < mesh.normals.size()) {
+      Vec3 d = q - surface.center;
+      const Vec3& r = surface.radii;
+      mesh.normals[i] = Vec3{d.x / (r.x * r.x), d.y / (r.y * r.y), d.z / (r.z * r.z)}.Normalized();
+    }
   }
   mesh.MarkDirty();
 }

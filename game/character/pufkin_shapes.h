@@ -33,7 +33,8 @@ std::vector<pk::Vec2> SmileOutline(float width, float height, float topCurve, in
 
 // Moves every vertex onto `surface` (the vertex's z becomes its height above the surface,
 // negative = outwards) after shifting it by `offset` (whose z lifts it off the surface).
-void Conform(pk::Mesh& mesh, const Surface& surface, pk::Vec3 offset);
+// With surfaceNormals the normals become the surface's, so a patch of fur shades like the head.
+void Conform(pk::Mesh& mesh, const Surface& surface, pk::Vec3 offset, bool surfaceNormals = false);
 
 // The eye strip: an open eye in the band v 0.25..0.5, closed eyes in v 0.52..0.77, transparent
 // elsewhere. With uvs v 0.35..0.60 on the eye, offset (0, -0.1) shows the open eye and (0, 0.17)

@@ -1,5 +1,6 @@
 #include "game/character/pufkin_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -254,14 +255,14 @@ pk::MeshRenderer* BuildEyes(Builder& b, Object* face, EyesController& eyes) {
   pk::MeshRenderer* blink;
   {
     auto mesh = std::make_shared<pk::Mesh>();
-    for (float side : {1.0f, -1.0f}) mesh->Append(*OnHead(sh::Lens(0.138f, 0.163f, 0.008f), {side * ex, ey}, -0.003f));
+    for (float side : {1.0f, -1.0f}) mesh->Append(*OnHead(sh::Lens(0.133f, 0.158f, 0.006f), {side * ex, ey}, -0.003f));
     bool first = true;
     for (float side : {1.0f, -1.0f}) {
       mesh->Append(*OnHead(sh::Lens(0.122f, 0.147f, 0.03f, sh::kEyeUv), {side * ex, ey}, -0.008f), pk::Mat4::Identity(),
                    first);
       first = false;
     }
-    blink = b.Part("EyesMesh", objs[0], mesh, Feature(Color::Hex(0x9C5E34)));
+    blink = b.Part("EyesMesh", objs[0], mesh, Feature(Color::Hex(0xA0653A)));
     blink->SetMaterial(PufkinFace::kEyeMaterial, eyeMat());
   }
   auto line = Feature(palette::kLine);
@@ -281,15 +282,28 @@ pk::MeshRenderer* BuildEyes(Builder& b, Object* face, EyesController& eyes) {
              shine);
     }
   }
-  // Angry: narrowed eyes under heavy lids.
+  // Angry: narrowed eyes under heavy lids slanting down to the middle.
   {
-    auto lid = Feature(kFur);
+    auto lid = Toon(kFur, false);
     for (float side : {1.0f, -1.0f}) {
-      auto m = sh::Lens(0.12f, 0.12f, 0.03f, sh::kEyeUv);
-      b.Part(side > 0 ? "EyeL" : "EyeR", objs[3], OnHead(m, {side * ex, ey - 0.02f}, -0.008f), eyeMat());
-      auto cover = sh::Lens(0.2f, 0.09f, 0.02f);
-      Rotate2D(*cover, side * 24);
-      b.Part(side > 0 ? "LidL" : "LidR", objs[3], OnHead(cover, {side * (ex + 0.01f), ey + 0.115f}, -0.02f), lid);
+      auto m = sh::Lens(0.118f, 0.13f, 0.03f, sh::kEyeUv);
+      b.Part(side > 0 ? "EyeL" : "EyeR", objs[3], OnHead(m, {side * ex, ey - 0.015f}, -0.008f), eyeMat());
+      // The lid: fur above a line from low at the nose side to high at the outer side.
+      const float innerY = ey + 0.03f, outerY = ey + 0.11f;
+      std::vector<Vec2> cover;
+      for (int i = 0; i <= 8; ++i) {
+        float u = static_cast<float>(i) / 8;
+        cover.push_back({side * (ex - 0.16f + 0.32f * u), innerY + (outerY - innerY) * u});
+      }
+      cover.push_back({side * (ex + 0.16f), ey + 0.2f});
+      cover.push_back({side * (ex - 0.16f), ey + 0.2f});
+      if (side < 0) std::reverse(cover.begin(), cover.end());
+      auto patch = sh::FilledOutline(cover, 0.0f);
+      sh::Conform(*patch, kHeadSurface, {0, 0, -0.03f}, true);
+      b.Part(side > 0 ? "LidL" : "LidR", objs[3], patch, lid);
+      b.Part(side > 0 ? "LidLineL" : "LidLineR", objs[3],
+             OnHead(Line({{side * (ex - 0.14f), innerY + 0.005f}, {side * (ex + 0.14f), outerY - 0.01f}}, 0.034f), {0, 0}, -0.034f),
+             line);
     }
   }
   return blink;
@@ -345,8 +359,8 @@ void BuildPufkin(Object& root) {
   // --- bones and body
   Object* hips = b.Node("Hips", &root, {0, kHipsHeight, 0});
   Object* torso = b.Node("Torso", hips, {0, 0.05f, 0});
-  b.Part("Body", torso, pk::Mesh::Ellipsoid({0.5f, 0.56f, 0.44f}), fur, {0, 0.3f, 0});
-  b.Part("Belly", torso, pk::Mesh::Ellipsoid({0.36f, 0.4f, 0.2f}), cream, {0, 0.25f, -0.3f});
+  b.Part("Body", torso, pk::Mesh::Ellipsoid({0.46f, 0.54f, 0.42f}), fur, {0, 0.3f, 0});
+  b.Part("Belly", torso, pk::Mesh::Ellipsoid({0.33f, 0.38f, 0.2f}), cream, {0, 0.25f, -0.285f});
   Object* head = b.Node("Head", torso, {0, 0.75f, 0});
   b.Part("Skull", head, pk::Mesh::Ellipsoid(kHeadSurface.radii), fur, kHeadSurface.center);
   b.Part("Muzzle", head, pk::Mesh::Ellipsoid(kMuzzleSurface.radii), cream, kMuzzleSurface.center);
@@ -364,7 +378,7 @@ void BuildPufkin(Object& root) {
 
   for (float side : {1.0f, -1.0f}) {
     bool left = side > 0;
-    Object* arm = b.Node(left ? "ArmL" : "ArmR", torso, {side * 0.43f, 0.62f, 0}, {0, 0, side * kArmRestZ});
+    Object* arm = b.Node(left ? "ArmL" : "ArmR", torso, {side * 0.4f, 0.62f, 0}, {0, 0, side * kArmRestZ});
     b.Part("Arm", arm, pk::Mesh::Capsule(0.15f, 0.64f), fur, {0, -0.25f, 0});
     Object* hand = b.Node(left ? "HandL" : "HandR", arm, {0, -0.52f, 0});
     b.Part("Paw", hand, pk::Mesh::Sphere(0.165f), fur);
@@ -464,8 +478,8 @@ void BuildPufkin(Object& root) {
     }
     const float sinA = std::sin(kArmRestZ * pk::kDeg2Rad), cosA = std::cos(kArmRestZ * pk::kDeg2Rad);
     const float shoulderY = kHipsHeight + 0.05f + 0.62f;
-    zone("HandL", TouchZoneType::Hand, {0.43f + 0.52f * sinA, shoulderY - 0.52f * cosA, -0.05f}, 0.2f);
-    zone("HandR", TouchZoneType::Hand, {-0.43f - 0.52f * sinA, shoulderY - 0.52f * cosA, -0.05f}, 0.2f);
+    zone("HandL", TouchZoneType::Hand, {0.4f + 0.52f * sinA, shoulderY - 0.52f * cosA, -0.05f}, 0.2f);
+    zone("HandR", TouchZoneType::Hand, {-0.4f - 0.52f * sinA, shoulderY - 0.52f * cosA, -0.05f}, 0.2f);
     zone("FootL", TouchZoneType::Foot, {0.24f, 0.1f, -0.15f}, 0.22f);
     zone("FootR", TouchZoneType::Foot, {-0.24f, 0.1f, -0.15f}, 0.22f);
     zones->SetActive(false);

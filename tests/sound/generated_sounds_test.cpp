@@ -19,6 +19,9 @@ namespace {
 class GeneratedSoundsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A build configured without assets (PUFKIN_ASSETS=OFF) has nothing to check; every normal
+    // build and CI makes them, and then a missing sound fails here.
+    if (!PUFKIN_ASSETS_BUILT) GTEST_SKIP() << "built with PUFKIN_ASSETS=OFF";
     AudioOptions o;
     o.output = AudioOptions::Output::None;
     world.AddService(std::make_unique<Audio>(world, o));

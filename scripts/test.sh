@@ -19,3 +19,10 @@ eval "$(bash scripts/start-test-postgres.sh)"
 trap 'bash scripts/stop-test-postgres.sh "$PUFKIN_TEST_PG_DIR" || true' EXIT
 
 ctest --preset dev -j "$JOBS"
+
+# The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (no generated
+# assets: the checks that need them ran above). Mesa's GL driver keeps allocations past exit, so
+# leak reports are off here.
+cmake --preset asan
+cmake --build --preset asan -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$JOBS"

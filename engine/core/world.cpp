@@ -977,34 +977,28 @@ TweenId World::AddTween(Tween t) {
   return id;
 }
 
-TweenId World::TweenMove(Object& target, Vec3 to, float seconds, TweenOptions options) {
+namespace {
+Tween VectorTween(TweenKind kind, Object& target, Vec3 to, float seconds, TweenOptions options) {
   Tween t;
-  t.kind = TweenKind::Move;
+  t.kind = kind;
   t.target = &target;
   t.to = to;
   t.duration = seconds;
   t.options = std::move(options);
-  return AddTween(std::move(t));
+  return t;
+}
+}  // namespace
+
+TweenId World::TweenMove(Object& target, Vec3 to, float seconds, TweenOptions options) {
+  return AddTween(VectorTween(TweenKind::Move, target, to, seconds, std::move(options)));
 }
 
 TweenId World::TweenLocalMove(Object& target, Vec3 to, float seconds, TweenOptions options) {
-  Tween t;
-  t.kind = TweenKind::LocalMove;
-  t.target = &target;
-  t.to = to;
-  t.duration = seconds;
-  t.options = std::move(options);
-  return AddTween(std::move(t));
+  return AddTween(VectorTween(TweenKind::LocalMove, target, to, seconds, std::move(options)));
 }
 
 TweenId World::TweenScale(Object& target, Vec3 to, float seconds, TweenOptions options) {
-  Tween t;
-  t.kind = TweenKind::Scale;
-  t.target = &target;
-  t.to = to;
-  t.duration = seconds;
-  t.options = std::move(options);
-  return AddTween(std::move(t));
+  return AddTween(VectorTween(TweenKind::Scale, target, to, seconds, std::move(options)));
 }
 
 TweenId World::TweenValue(Object& owner, float from, float to, float seconds, std::function<void(float)> onValue,

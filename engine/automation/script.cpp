@@ -112,6 +112,7 @@ constexpr CommandSpec kCommands[] = {
     {"screenshot", CommandType::Screenshot}, {"quit", CommandType::Quit},
     {"log", CommandType::Log},       {"load", CommandType::Load},
     {"pause", CommandType::Pause},   {"expect", CommandType::Expect},
+    {"call", CommandType::Call},
 };
 
 bool ValidPath(std::string_view p, std::string& error) {
@@ -337,6 +338,15 @@ std::optional<Command> ParseLine(std::string_view line, int lineNumber, std::str
       }
       break;
     }
+    case CommandType::Call:
+      // The name is looked up when the command runs: the game registers its hooks at start.
+      if (argc < 1 || tokens[1].text.empty()) {
+        error = "call: expected 'call NAME [ARGS...]'";
+        return std::nullopt;
+      }
+      cmd.text = tokens[1].text;
+      for (size_t i = 2; i < tokens.size(); ++i) cmd.args.push_back(tokens[i].text);
+      break;
   }
   return cmd;
 }

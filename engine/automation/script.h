@@ -44,6 +44,7 @@ enum class CommandType : uint8_t {
   Load,        // load SCENE              (scene name or build index)
   Pause,       // pause on|off            (the app goes to the background and back)
   Expect,      // expect PATH [active|inactive|exists|missing]
+  Call,        // call NAME [ARGS...]     (a hook the game registered: script_calls.h)
 };
 const char* CommandName(CommandType type);
 
@@ -60,6 +61,7 @@ struct Command {
   Key key = Key::Unknown;  // Key
   bool down = false;       // Key (down/up), Pause (on/off)
   Expectation expectation = Expectation::Exists;
+  std::vector<std::string> args;  // Call: the words after the name
 };
 
 struct ParseError {

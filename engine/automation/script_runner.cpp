@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/platform.h"
 #include "engine/core/world.h"
+#include "engine/automation/script_calls.h"
 
 namespace pk::automation {
 namespace {
@@ -234,6 +235,16 @@ void ScriptRunner::Execute(const Command& cmd) {
         Fail(cmd, "expected '" + cmd.text + "' " + kWanted[static_cast<int>(cmd.expectation)] + ", but it " +
                       (!o ? "does not exist" : o->activeInHierarchy() ? "is active" : "is inactive"));
       }
+      break;
+    }
+    case CommandType::Call: {
+      const CallHandler* handler = FindCall(cmd.text);
+      if (!handler) {
+        Fail(cmd, "no call named '" + cmd.text + "' (known: " + KnownCalls() + ")");
+        break;
+      }
+      std::string error;
+      if (!(*handler)(world_, cmd.args, error)) Fail(cmd, cmd.text + ": " + (error.empty() ? "failed" : error));
       break;
     }
   }

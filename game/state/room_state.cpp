@@ -11,7 +11,7 @@
 
 namespace pufkin {
 
-RoomState AddRoomState(pk::World& world) {
+RoomState AddRoomState(pk::World& world, const std::function<void(MainController&)>& configure) {
   if (!SaveManager::store()) {
     if (auto* store = world.GetService<pk::KeyValueStore>()) SaveManager::SetStore(store);
     else pk::Log::Error("The room has no saved store; progress cannot be kept");
@@ -29,6 +29,7 @@ RoomState AddRoomState(pk::World& world) {
   world.Instantiate("MainController", [&](pk::Object& root) {
     room.mainController = root.AddComponent<MainController>();
     room.mainController->valuesController = room.valuesController;
+    if (configure) configure(*room.mainController);
   });
   needs->SetActive(true);
   return room;

@@ -2,6 +2,8 @@
 // The room's saved-state objects: the room controller and the needs. The room's scene code calls
 // this while it builds "Main"; the character, screens and care actions are plugged into the
 // controller's links and fields by their own scene code.
+#include <functional>
+
 namespace pk {
 class World;
 }
@@ -16,6 +18,8 @@ struct RoomState {
   ValuesController* valuesController = nullptr;
 };
 
-RoomState AddRoomState(pk::World& world);
+// `configure` runs inside the controller's template, before its start-up: the room's scene code
+// sets the designer fields (texts, action objects, links) there.
+RoomState AddRoomState(pk::World& world, const std::function<void(MainController&)>& configure = {});
 
 }  // namespace pufkin

@@ -30,6 +30,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/scenes/scenes.h"
+#include "game/ui/app_links.h"
 #include "game/state/save_manager.h"
 
 namespace pufkin {
@@ -289,6 +290,10 @@ int Game::Run() {
   CreateServices();
   const bool wantsPicture = !options_.screenshot.empty() || script.NeedsRendering();
   if (!CreatePlatform(wantsPicture)) return kExitFailed;
+  // Links and photos go through the platform; the game reaches them without knowing it.
+  auto* links = world_->AddService(std::make_unique<AppLinks>(*world_));
+  links->openUrl = [this](const std::string& url) { platform_->OpenUrl(url); };
+  links->saveScreenshot = [this](const std::string& path) { return platform_->SaveScreenshot(*world_, path); };
   RegisterScenes(*world_);
   StartGame(*world_);
 

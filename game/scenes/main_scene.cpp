@@ -1,14 +1,214 @@
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+#include "game/character/bear_controller.h"
+#include "game/character/creator.h"
+#include "game/character/emotion_controller.h"
+#include "game/character/eyes_controller.h"
+#include "game/character/pufkin_animation.h"
+#include "game/character/pufkin_slaps.h"
+#include "game/character/pufkin_template.h"
+#include "game/character/voice_lines.h"
+#include "game/scenes/room_hud.h"
+#include "game/scenes/room_look.h"
+#include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
+#include "game/state/main_controller.h"
 #include "game/state/room_state.h"
+#include "game/state/values_controller.h"
+#include "game/ui/app_links.h"
+#include "game/ui/music_player.h"
+#include "game/ui/sound_assets.h"
+#include "game/ui/sound_manager.h"
+#include "game/ui/super_button.h"
+#include "game/ui/ui_kit.h"
+#include "game/ui/window_dialog.h"
+#include "game/ui/window_gameplay.h"
+#include "game/ui/windows.h"
 
 namespace pufkin {
 
-// The room: Pufkin, his care actions, the screens over him. Each subsystem adds its objects here
-// as it lands.
+namespace {
+
+constexpr const char* kActionNames[5] = {"ActionFood", "ActionShower", "ActionSmile", "ActionSleep", "ActionFap"};
+
+// What the music channel plays before a song is chosen, as the song list names it.
+std::string ThemeTitle(const pk::World& world) {
+  std::ifstream f(std::filesystem::path(ContentDir(world)) / "music" / "songs.json");
+  nlohmann::json doc = nlohmann::json::parse(f, nullptr, false);
+  if (doc.is_discarded() || !doc.contains("theme") || !doc["theme"].is_object()) return "Музыка";
+  return doc["theme"].value("title", "Музыка");
+}
+
+// Pufkin's slap targets follow the open screen: on with the gameplay screen, off with any other.
+void SetSlapTriggers(pk::World&, bool active) {
+  if (PufkinAnimation* anim = PufkinAnimation::Instance.Get())
+    if (auto* slaps = anim->object().GetComponent<PufkinSlaps>()) slaps->SetEnableTriggers(active);
+}
+
+// A photo of the room for the player to share, in the data folder's photos.
+void TakePhoto(pk::World& world) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(world.settings().GetString("app.dataDir", ".")) / "photos";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path file = dir / ("pufkin-" + std::to_string(world.clock().NowUnixSeconds()) + ".png");
+  const bool saved = !ec && AppLinks::SaveScreenshot(world, file.string());
+  if (saved) pk::Log::Info("Photo saved: ", file.string());
+  if (WindowDialog* dialog = Windows::GetWindow<WindowDialog>(world))
+    dialog->OpenInfo(saved ? "Фото Пуфкина сохранено в папку с игрой!" : "Не получилось сохранить фото :(", nullptr);
+}
+
+}  // namespace
+
+// The room: Pufkin in his room, the needs and coins over him, the gameplay screen and the dialog.
+// Order matters: the sound manager before the music player, both before the room controller
+// (which shows the player's controls), the screens' texts before the controller that fills them,
+// and the dialog last so that it draws over every screen.
 void BuildMainScene(pk::World& world) {
-  // The room controller and the needs; the character and screens plug into them.
-  AddRoomState(world);
+  RegisterRoomScriptCalls();
+  GUIWindow::setSlapTriggersActive = SetSlapTriggers;
+
+  RoomLook look = BuildRoomLook(world);
+
+  pk::Object* sound = world.CreateObject("SoundManager");
+  sound->AddComponent<SoundManager>();
+
+  // The character holder: screens and actions move or hide Pufkin through it.
+  pk::Object* holder = world.CreateObject("Bear", look.holder);
+  holder->localPosition = room_layout::kHolderPosition;
+  auto* bear = holder->AddComponent<BearController>();
+  pk::Object* marker = world.CreateObject("PufkinTransform", holder);
+  // Behind Pufkin: taps on him that miss his head and belly stop here instead of reaching the
+  // room. Screens over the room (the chat) switch it off.
+  pk::Object* catcher = world.CreateObject("BearCollider", holder);
+  catcher->localPosition = {0, 1.3f, 0.7f};
+  auto* box = catcher->AddComponent<pk::BoxCollider>();
+  box->size = {1.9f, 2.7f, 0.2f};
+  box->isTrigger = true;
+
+  pk::Object* creatorObj = world.CreateObject("Creator");
+  auto* creator = creatorObj->AddComponent<Creator>();
+  creator->pufkinTransform = marker;
+  creator->transform3D = holder;
+
+  // Care actions: one object per action; the actions' own components arrive with them.
+  pk::Object* actions = world.CreateObject("Actions");
+  std::array<pk::Object*, 5> actionObjects{};
+  for (size_t i = 0; i < actionObjects.size(); ++i) {
+    actionObjects[i] = world.CreateObject(kActionNames[i], actions);
+    actionObjects[i]->SetActive(false);
+  }
+
+  pk::Object* canvas = kit::BuildCanvas(world);
+  RoomHud hud = BuildRoomHud(*canvas);
+  WindowGameplay* gameplay = hud.gameplay;
+
+  pk::Object* playerObj = world.CreateObject("MusicPlayer");
+  auto* player = playerObj->AddComponent<MusicPlayer>();
+  player->canvas = hud.musicControls;
+  pk::Handle<pk::Text> title = hud.songTitle;
+  player->songName = [title](std::string_view name) {
+    if (pk::Text* t = title.Get()) t->text = std::string(name);
+  };
+  hud.songTitle->text = ThemeTitle(world);
+  pk::Handle<MusicPlayer> playerHandle = player;
+  auto music = [playerHandle](void (MusicPlayer::*op)()) {
+    return [playerHandle, op] {
+      if (MusicPlayer* p = playerHandle.Get()) (p->*op)();
+    };
+  };
+  hud.musicControls->FindChild("PrevButton")->GetComponent<SuperButton>()->onClick.AddListener(music(&MusicPlayer::PrevSong));
+  hud.musicControls->FindChild("PlayButton")->GetComponent<SuperButton>()->onClick.AddListener(music(&MusicPlayer::Pause));
+  hud.musicControls->FindChild("NextButton")->GetComponent<SuperButton>()->onClick.AddListener(music(&MusicPlayer::NextSong));
+  if (auto* indicators = hud.gameplay->object().GetComponent<HudIndicators>()) indicators->player = player;
+
+  pk::Handle<pk::Object> pufkinHandle;
+  RoomQuality* quality = look.quality;
+  RoomState state = AddRoomState(world, [&](MainController& mc) {
+    for (size_t i = 0; i < actionObjects.size(); ++i) mc.actionsObjects[i] = actionObjects[i];
+    mc.clips = RoomVoiceClips(world);
+    mc.newLevel = LoadSound(world, "sounds/congrat");
+    mc.bearCollider = catcher;
+    mc.gamesButtons = hud.gamesButtons;
+    mc.gameplayButtons = hud.gameplayButtons;
+    for (pk::Object* o : look.hightObjs) mc.hightObjs.push_back(o);
+    for (pk::Object* o : look.lowObjs) mc.lowObjs.push_back(o);
+    mc.coinsText = hud.coinsText;
+    mc.levelText = hud.levelText;
+    mc.levelPointsText = hud.levelPointsText;
+    mc.levelCircle = hud.levelCircle;
+    if (ValuesController* needs = mc.valuesController.Get())
+      for (size_t i = 0; i < kNeedCount; ++i) needs->circleFills[i] = hud.circleFills[i];
+    pk::Handle<Creator> creatorHandle = creator;
+    pk::Handle<BearController> bearHandle = bear;
+    mc.links.createPufkin = [creatorHandle, bearHandle]() -> pk::Object* {
+      Creator* c = creatorHandle.Get();
+      if (!c) return nullptr;
+      pk::Object* pufkin = c->CreatePufkin();
+      AdaptPufkinForRoom(*pufkin);
+      if (BearController* b = bearHandle.Get()) b->AttachPufkin(*pufkin);
+      return pufkin;
+    };
+    mc.links.setEmotion = [](EmotionType type, float seconds) {
+      if (BearController* b = BearController::Instance.Get())
+        if (EmotionController* e = b->emotion.Get()) e->SetEmotion(type, seconds);
+    };
+    auto setEyes = [](EyesType type, float seconds) {
+      if (BearController* b = BearController::Instance.Get())
+        if (EyesController* e = b->eyes.Get()) e->SetEyes(type, seconds);
+    };
+    mc.links.setEyes = setEyes;
+    mc.links.setHolderEyes = setEyes;
+    mc.links.moveEyes = [](std::string_view how) {
+      if (BearController* b = BearController::Instance.Get())
+        if (EyesController* e = b->eyes.Get()) e->MoveEyes(std::string(how));
+    };
+    pk::Handle<RoomQuality> qualityHandle = quality;
+    mc.links.setPufkinMaterial = [qualityHandle](bool best) {
+      if (MainController* c = MainController::Instance())
+        if (pk::Object* p = c->pufkin.Get()) SetPufkinQuality(*p, best);
+      if (RoomQuality* q = qualityHandle.Get()) q->SetBest(best);
+    };
+  });
+  MainController* room = state.mainController;
+
+  // The gameplay screen's buttons.
+  gameplay->updateEmotion = [] {
+    if (BearController* b = BearController::Instance.Get()) b->UpdateEmotion();
+  };
+  gameplay->hideBear = [] {
+    if (BearController* b = BearController::Instance.Get()) b->SetBearTransform(pk::Vec3::Zero(), pk::Vec3::Zero());
+  };
+  for (size_t i = 0; i < hud.careButtons.size(); ++i) {
+    SuperButton* button = hud.careButtons[i];
+    pk::Handle<pk::Object> action = actionObjects[i];
+    const bool fun = static_cast<ActionType>(i) == ActionType::Smile;
+    if (fun) button->onClick.AddListener([gameplay] { gameplay->_ChooseFap_(); });
+    else button->onClick.AddListener([gameplay, i] { gameplay->ChooseAction(static_cast<int>(i)); });
+    // A care button shows once its action does something: the action's component is on its
+    // object (and the fun action also needs the game hub's page).
+    gameplay->doors.push_back({&button->object(), [action, fun, gameplay] {
+                                 pk::Object* o = action.Get();
+                                 return o && !o->components().empty() && (!fun || gameplay->chooseGame);
+                               }});
+  }
+  hud.graphicsButton->onClick.AddListener([] {
+    if (MainController* mc = MainController::Instance()) mc->_ChangeGraphics_();
+  });
+  pk::World* w = &world;
+  hud.shareButton->GetComponent<SuperButton>()->onClick.AddListener([w] { TakePhoto(*w); });
+
+  (void)room;
+  kit::BuildDialog(*canvas);
+  gameplay->Open();
 }
 
 }  // namespace pufkin

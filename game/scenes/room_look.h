@@ -1,0 +1,53 @@
+#pragma once
+// Pufkin's room in 3D: the camera, the wooden floor, the walls with the background slot, a window
+// with a sunny sky, a floor lamp, a rug, a plant and a picture, in soft warm light.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
+#include "engine/core/math.h"
+#include "engine/render/material.h"
+
+namespace pk {
+class Object;
+class World;
+}  // namespace pk
+
+namespace pufkin {
+
+// Switches the room's lit materials between the two graphics qualities (toon bands, rim and
+// outline, or flat facets).
+class RoomQuality final : public pk::Component {
+ public:
+  std::vector<pk::MaterialPtr> materials;
+  void SetBest(bool best);
+  bool best() const { return best_; }
+
+ private:
+  bool best_ = true;
+};
+
+struct RoomLook {
+  pk::Object* root = nullptr;
+  pk::Object* camera = nullptr;
+  pk::Object* pufkinMarker = nullptr;  // where Pufkin stands: world pose and scale to take
+  pk::Object* holder = nullptr;        // the character holder's parent place
+  RoomQuality* quality = nullptr;
+  std::vector<pk::Object*> hightObjs;  // only in the best quality: glows, soft shadows
+  std::vector<pk::Object*> lowObjs;    // only in the low quality
+};
+
+RoomLook BuildRoomLook(pk::World& world);
+
+// Where things are, shared with the tests and the touch action.
+namespace room_layout {
+inline constexpr pk::Vec3 kCameraPosition{0, 0, -8.6f};
+inline constexpr float kCameraPitch = 3;  // degrees, looking slightly down
+inline constexpr float kCameraFov = 40;
+inline constexpr float kRoomDrop = -0.85f;  // the whole room below the camera's rest height
+inline constexpr float kFloorY = -1.0f;     // in the room
+inline constexpr pk::Vec3 kHolderPosition{0, kFloorY, 0};  // Pufkin's feet
+inline constexpr float kBackWallZ = 3.4f;
+}  // namespace room_layout
+
+}  // namespace pufkin

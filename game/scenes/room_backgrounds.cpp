@@ -154,18 +154,11 @@ pk::TexturePtr ForestWall(uint32_t seed) {
       // Two rows of tree crowns as wavy bands, the far one paler.
       float far = 0.52f + 0.05f * std::sin(u * 6.2832f * 3 + 1) + 0.03f * std::sin(u * 6.2832f * 7);
       float near = 0.64f + 0.06f * std::sin(u * 6.2832f * 2 + 2) + 0.03f * std::sin(u * 6.2832f * 9 + 1);
-      if (t > far) col = pk::Lerp(Color::Hex(0x8CCB8A), Color::Hex(0x79B97A), Noise(u, t, 16, seed));
-      if (t > near) col = pk::Lerp(Color::Hex(0x4F9E5B), Color::Hex(0x3F8A4C), Noise(u, t, 16, seed + 1));
-      if (t > 0.8f) {
-        col = pk::Lerp(Color::Hex(0x8FD16A), Color::Hex(0x74BC55), Noise(u, t, 24, seed + 2));
-        // Little flowers in the grass.
-        uint32_t hx = static_cast<uint32_t>(x / 8), hy = static_cast<uint32_t>(y / 8);
-        if (Hash(hx, hy, seed) % 11 == 0) {
-          float cx = hx * 8 + 4.0f, cy = hy * 8 + 4.0f;
-          float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-          if (d < 2.2f) col = (Hash(hx, hy, seed + 3) % 2) ? Color::Hex(0xFFF4F8) : Color::Hex(0xFFD34D);
-        }
-      }
+      // Soft edges: the wall shows this texture magnified, so hard steps would show as stairs.
+      auto over = [&](float edge) { return std::clamp((t - edge) * kSize / 2.0f, 0.0f, 1.0f); };
+      col = pk::Lerp(col, pk::Lerp(Color::Hex(0x9AD29A), Color::Hex(0x86C488), Noise(u, t, 16, seed)), over(far));
+      col = pk::Lerp(col, pk::Lerp(Color::Hex(0x5DAE68), Color::Hex(0x4B9A58), Noise(u, t, 16, seed + 1)), over(near));
+      col = pk::Lerp(col, pk::Lerp(Color::Hex(0x9BD873), Color::Hex(0x84C65F), Noise(u, t, 24, seed + 2)), over(0.8f));
       c.Set(x, y, col);
     }
   return c.Make();

@@ -191,6 +191,9 @@ RoomHud BuildRoomHud(pk::Object& canvas) {
     SuperButton* share = kit::MakeIconButton(*screen, "ShareButton", IconType::Send, style::kCoral, 64, {46, 248},
                                              {0, 0});
     kit::Rect(share->object()).pivot = {0.5f, 0.5f};
+    pk::Object* cap = kit::MakeNode(share->object(), "Caption", {100, 24}, {0, -16}, {0.5f, 0});
+    kit::Rect(*cap).pivot = {0.5f, 1};
+    Label(*cap, "Text", "Фото", 17, Color::White())->shadowColor = Color(0.25f, 0.12f, 0.3f, 0.7f);
     hud.shareButton = &share->object();
     hud.shareButton->SetActive(false);
     hud.gameplay->shareButton = hud.shareButton;
@@ -233,7 +236,7 @@ RoomHud BuildRoomHud(pk::Object& canvas) {
         .raycastTarget = false;
     hud.musicControls = bar;
     kit::MakeIcon(*bar, "Note", IconType::Music, {30, 30}, {28, 0}, {0, 0.5f}, Color::Hex(0xA98BF0));
-    pk::Object* title = kit::MakeNode(*bar, "Title", {180, 40}, {52, 0}, {0, 0.5f});
+    pk::Object* title = kit::MakeNode(*bar, "Title", {172, 40}, {60, 0}, {0, 0.5f});
     kit::Rect(*title).pivot = {0, 0.5f};
     hud.songTitle = Label(*title, "Text", "", 20, style::kInk);
     hud.songTitle->align = pk::TextAlign::Left;

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "game/character/bear_controller.h"
 #include "game/character/emotion_controller.h"
+#include "game/scenes/room_backgrounds.h"
 #include "game/state/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
@@ -139,6 +140,18 @@ void RegisterRoomScriptCalls() {
     MainController* room = Room(error);
     if (room) room->TouchToZone(zone);
     return room != nullptr;
+  });
+
+  RegisterCall("background", [](pk::World& world, const Args& args, std::string& error) {
+    if (!Want(args, 1, "background NAME", error)) return false;
+    RoomBackgrounds* looks = world.FindObjectOfType<RoomBackgrounds>(true);
+    if (!looks) {
+      error = "the scene has no background slot";
+      return false;
+    }
+    SaveManager::ApplyCloth(ClothType::Background, args[0]);
+    looks->Show(args[0]);
+    return true;
   });
 
   RegisterCall("emotion", [](pk::World&, const Args& args, std::string& error) {

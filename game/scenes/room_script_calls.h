@@ -10,6 +10,7 @@
 //   call graphics                 the graphics switch
 //   call touch Eye                a tap on one of Pufkin's body zones
 //   call emotion Sad 2            an expression for some seconds (0: until changed)
+//   call background "Космом"      apply a background product and show it
 namespace pufkin {
 
 void RegisterRoomScriptCalls();

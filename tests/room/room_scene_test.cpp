@@ -13,6 +13,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/character/bear_controller.h"
+#include "game/character/emotion_controller.h"
 #include "game/character/eyes_controller.h"
 #include "game/character/pufkin_animation.h"
 #include "game/character/pufkin_slaps.h"
@@ -202,6 +203,21 @@ TEST_F(Room, GraphicsSwitchChangesMaterialsAndTheGlowObjects) {
   for (auto& m : quality->materials) EXPECT_EQ(m->quality, pk::GraphicsQuality::High);
 }
 
+TEST_F(Room, TouchedZonesReachPufkinsFace) {
+  EmotionController* face = BearController::Instance.Get()->emotion.Get();
+  EyesController* eyes = BearController::Instance.Get()->eyes.Get();
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(eyes, nullptr);
+  room->TouchToZone(TouchZoneType::Puzo);
+  EXPECT_EQ(face->currentEmotion, EmotionType::Wow);
+  room->TouchToZone(TouchZoneType::Eye);
+  EXPECT_EQ(eyes->currentType, EyesType::Lock);
+  // The timed faces go back to the needs' face.
+  Frames(40);
+  EXPECT_NE(face->currentEmotion, EmotionType::Wow);
+  EXPECT_EQ(eyes->currentType, EyesType::Simple);
+}
+
 TEST_F(Room, ScriptCallsDriveTheRoom) {
   using pk::automation::FindCall;
   auto call = [&](const char* name, std::vector<std::string> args) {
@@ -222,6 +238,10 @@ TEST_F(Room, ScriptCallsDriveTheRoom) {
   EXPECT_NE(call("levelPoints", {"lots"}), "ok");
   EXPECT_EQ(call("question", {"Ну что, тебе понравилась игра?))"}), "ok");
   EXPECT_EQ(test::StateWorld::DialogText(*dialog), "Ну что, тебе понравилась игра?))");
+  EXPECT_EQ(call("background", {"Космом"}), "ok");
+  EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Background), "Космом");
+  EXPECT_TRUE(Active("Room3D/Backgrounds/Космом/Look"));
+  EXPECT_FALSE(Active("Room3D/Backgrounds/Кирпичная стена/Look"));
   EXPECT_EQ(call("action", {"Sleep"}), "ok");
   EXPECT_EQ(room->CurrentAction, ActionType::Sleep);
 

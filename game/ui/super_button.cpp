@@ -19,6 +19,7 @@ void SuperButton::Start() {
 void SuperButton::OnPointerDown(const pk::PointerEvent& e) {
   Button::OnPointerDown(e);
   object().localScale = startSize * kPressScale;
+  shrunk_ = true;
   if (SoundManager* sound = SoundManager::Instance) {
     if (clip) sound->PlayClip(clip, 1, 1);
     else sound->PlayClip(sound->clickSound, SoundManager::kClickVolume, 1);
@@ -27,12 +28,24 @@ void SuperButton::OnPointerDown(const pk::PointerEvent& e) {
 
 void SuperButton::OnPointerUp(const pk::PointerEvent& e) {
   Button::OnPointerUp(e);
-  object().localScale = startSize;
+  Restore();
 }
 
 void SuperButton::OnPointerExit(const pk::PointerEvent& e) {
   Button::OnPointerExit(e);
+  Restore();
+}
+
+// A screen hidden under a held finger never gets the release; without this the button would
+// come back shrunk the next time the screen opens.
+void SuperButton::OnDisable() {
+  Button::OnDisable();
+  if (shrunk_) Restore();
+}
+
+void SuperButton::Restore() {
   object().localScale = startSize;
+  shrunk_ = false;
 }
 
 }  // namespace pufkin

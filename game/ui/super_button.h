@@ -22,6 +22,11 @@ class SuperButton final : public pk::Button {
   void OnPointerDown(const pk::PointerEvent& e) override;
   void OnPointerUp(const pk::PointerEvent& e) override;
   void OnPointerExit(const pk::PointerEvent& e) override;
+  void OnDisable() override;
+
+ private:
+  void Restore();
+  bool shrunk_ = false;  // the press made it small and nothing has let go of it yet
 };
 
 }  // namespace pufkin

@@ -164,6 +164,24 @@ TEST_F(SuperButtonFixture, PressShrinksDragOffRestoresClickOnlyOnReleaseInside) 
   EXPECT_EQ(o.localScale, button->startSize);
 }
 
+// A screen closed under a held finger (a game ending, a page switching) never sends the release;
+// the button must not come back shrunk the next time the screen opens.
+TEST_F(SuperButtonFixture, HiddenWhileHeldComesBackAtItsSize) {
+  pk::Object& o = button->object();
+  pk::Vec2 p = u.PointOf(o);
+  u.Down(p);
+  ASSERT_FLOAT_EQ(o.localScale.x, 1.2f * 0.95f);
+  o.SetActive(false);
+  u.Up(p);
+  o.SetActive(true);
+  EXPECT_EQ(o.localScale, button->startSize);
+  EXPECT_EQ(clicks, 0);
+  u.Down(p);
+  u.Up(p);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(o.localScale, button->startSize);
+}
+
 TEST_F(SuperButtonFixture, NoColourTintWhilePressed) {
   u.Down(u.PointOf(button->object()));
   EXPECT_EQ(button->transition, pk::Button::Transition::None);

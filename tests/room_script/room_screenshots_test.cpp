@@ -1,0 +1,146 @@
+// The room played through the headless runner with an offscreen GL context, the way QA takes its
+// pictures: a fresh game, the dirt at a Shower need of 30, the level-up dialog after the level
+// points go from 100 to 100.5, and a question dialog over the room answered with its NO button.
+// The PNGs and dumps go to a temp folder (PUFKIN_KEEP_TEMP=1 keeps them for looking at).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;
+};
+
+// pufkin --headless --data-dir DATA --script - , the script on standard input, run in `cwd`.
+RunResult Headless(const std::string& cwd, const std::string& data, const std::string& script) {
+  const std::string binary = pk::test::BinaryDir() + "/pufkin";
+  int out[2], in[2];
+  if (pipe(out) != 0 || pipe(in) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<std::string> args{binary, "--headless", "--data-dir", data, "--script", "-"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  ssize_t written = write(in[1], script.data(), script.size());
+  (void)written;
+  close(in[1]);
+  RunResult r;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+nlohmann::json ReadDump(const std::string& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+const nlohmann::json& Component(const nlohmann::json& dump, const std::string& path, const std::string& type) {
+  static const nlohmann::json kNone;
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path && o["components"].contains(type)) return o["components"][type];
+  return kNone;
+}
+
+bool Active(const nlohmann::json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
+  return false;
+}
+
+// Width and height from a PNG's header; 0 x 0 when the file is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<unsigned char> h(24);
+  if (!f.read(reinterpret_cast<char*>(h.data()), 24)) return {0, 0};
+  if (h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+  auto be = [&](int i) { return (uint32_t{h[i]} << 24) | (uint32_t{h[i + 1]} << 16) | (uint32_t{h[i + 2]} << 8) | h[i + 3]; };
+  return {be(16), be(20)};
+}
+
+const char* const kScript = R"script(frames 30
+screenshot fresh.png
+dump fresh.json
+call need Shower 30
+frames 10
+screenshot dirt.png
+dump dirt.json
+call levelPoints 100
+frames 2
+call levelPoints 100.5
+frames 25
+screenshot levelup.png
+dump levelup.json
+tap Canvas/WindowDialog/Panel/OkBtn
+frames 25
+call question "Ну что, тебе понравилась игра?))"
+frames 25
+screenshot question.png
+dump question.json
+tap Canvas/WindowDialog/Panel/NoBtn
+frames 5
+expect Canvas/WindowDialog inactive
+)script";
+
+TEST(RoomScreenshots, FreshRoomDirtLevelUpAndAQuestion) {
+  pk::test::TempDir dir("pufkin-room-shots");
+  RunResult run = Headless(dir.path(), dir / "data", kScript);
+  if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (const char* shot : {"fresh.png", "dirt.png", "levelup.png", "question.png"}) {
+    auto [w, h] = PngSize(dir / shot);
+    EXPECT_EQ(w, 540u) << shot;
+    EXPECT_EQ(h, 960u) << shot;
+  }
+
+  nlohmann::json fresh = ReadDump(dir / "fresh.json");
+  ASSERT_TRUE(fresh.is_object());
+  EXPECT_EQ(fresh["store"]["coinsCount"], 500);
+  EXPECT_EQ(Component(fresh, "MainController", "MainController")["coinsText"], "500");
+  EXPECT_EQ(Component(fresh, "MainController", "MainController")["levelText"], "1");
+  EXPECT_EQ(Component(fresh, "Room3D/Backgrounds", "RoomBackgrounds")["shown"], "Кирпичная стена");
+  EXPECT_TRUE(Active(fresh, "Room3D/PufkinPlace/Bear/Pufkin"));
+
+  nlohmann::json dirt = ReadDump(dir / "dirt.json");
+  EXPECT_NEAR(Component(dirt, "ValuesController", "ValuesController")["values"][1].get<double>(), 30, 0.1);
+
+  nlohmann::json levelUp = ReadDump(dir / "levelup.json");
+  EXPECT_EQ(Component(levelUp, "Canvas/WindowDialog", "WindowDialog")["text"],
+            "Ураааа, Ты достиг 2 уровня! Держи 200 монет за старания :)");
+  EXPECT_EQ(levelUp["store"]["coinsCount"], 700);
+  EXPECT_EQ(levelUp["timeScale"], 0);
+
+  nlohmann::json question = ReadDump(dir / "question.json");
+  EXPECT_EQ(Component(question, "Canvas/WindowDialog", "WindowDialog")["text"], "Ну что, тебе понравилась игра?))");
+  EXPECT_TRUE(Active(question, "Canvas/WindowDialog/Panel/YesBtn"));
+  EXPECT_TRUE(Active(question, "Canvas/WindowDialog/Panel/NoBtn"));
+  EXPECT_FALSE(Active(question, "Canvas/WindowDialog/Panel/OkBtn"));
+}
+
+}  // namespace

@@ -90,10 +90,6 @@ MeshPtr OnMuzzle(MeshPtr m, Vec2 at, float lift) {
   sh::Conform(*m, kMuzzleSurface, {at.x, at.y, lift});
   return m;
 }
-void Rotate2D(pk::Mesh& m, float deg) {
-  float c = std::cos(deg * pk::kDeg2Rad), s = std::sin(deg * pk::kDeg2Rad);
-  for (Vec3& p : m.positions) p = {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
-}
 MeshPtr Line(const std::vector<Vec2>& pts, float thickness = kLineWidth) { return sh::PolyTube(pts, thickness, 8); }
 std::vector<Vec2> Arc(Vec2 c, float r, float a0, float a1, int n = 14) { return sh::ArcPoints(c, {r, r}, a0, a1, n); }
 std::vector<Vec2> Ellipse(float rx, float ry, int n = 36) { return sh::ArcPoints({0, 0}, {rx, ry}, 0, 360 - 360.0f / n, n); }

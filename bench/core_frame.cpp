@@ -3,23 +3,14 @@
 // the number of heap allocations a steady frame makes (the goal is none).
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include "engine/core/world.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,13 +50,13 @@ void BM_HeadlessFrame1000Objects(benchmark::State& state) {
     o->AddComponent<Ticker>();
   }
   for (int i = 0; i < 120; ++i) w.Frame(16667);  // warm up: starts, routine frames, vectors at size
-  long before = gAllocations.load();
+  long before = bench::Allocations();
   long frames = 0;
   for (auto _ : state) {
     w.Frame(16667);
     ++frames;
   }
-  long allocs = gAllocations.load() - before;
+  long allocs = bench::Allocations() - before;
   state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(frames));
 }
 BENCHMARK(BM_HeadlessFrame1000Objects)->Unit(benchmark::kMicrosecond);

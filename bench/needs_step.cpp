@@ -4,6 +4,8 @@
 // saved store alone.
 #include <benchmark/benchmark.h>
 
+#include "bench/alloc_counter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -16,21 +18,6 @@
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// The replaced new above hands out malloc memory, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -51,9 +38,9 @@ void BM_NeedsPhysicsStep(benchmark::State& state) {
   long allocations = 0;
   for (auto _ : state) {
     clock.Advance(20000);  // the clock moves as the game runs
-    long before = gAllocations.load(std::memory_order_relaxed);
+    long before = bench::Allocations();
     needs->RecomputeValues();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
     benchmark::DoNotOptimize(needs->values.data());
   }
   state.counters["allocs/step"] =

@@ -18,10 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
+using pk::test::RunPufkin;
+using pk::test::RunResult;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -30,46 +28,6 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// Runs the game binary in `cwd` with the given arguments, standard input and extra environment.
-RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "",
-                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  const std::string binary = pk::test::BinaryDir() + "/pufkin";
-  int out[2], in[2];
-  if (pipe(out) != 0 || pipe(in) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    unsetenv("PUFKIN_ADMIN_TOKEN");
-    for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  if (!input.empty()) {
-    ssize_t written = write(in[1], input.data(), input.size());
-    (void)written;
-  }
-  close(in[1]);
-  RunResult r;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
 
 // Mesa's GL drivers keep allocations past exit that LeakSanitizer would call leaks (asan preset).
 const std::vector<std::pair<std::string, std::string>> kGlEnv{{"ASAN_OPTIONS", "detect_leaks=0"}};

@@ -1,8 +1,5 @@
 // A fresh install played through the headless runner: the new-game defaults, a restart that
 // changes nothing, and a day away that empties every need.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -14,55 +11,15 @@
 
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string output;
-};
+using pk::test::DumpedComponent;
+using pk::test::RunResult;
 
-// pufkin --headless --data-dir DATA --script - , the script on standard input, run in `cwd`.
 RunResult Headless(const std::string& cwd, const std::string& data, const std::string& script) {
-  const std::string binary = pk::test::BinaryDir() + "/pufkin";
-  int out[2], in[2];
-  if (pipe(out) != 0 || pipe(in) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<std::string> args{binary, "--headless", "--data-dir", data, "--script", "-"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  ssize_t written = write(in[1], script.data(), script.size());
-  (void)written;
-  close(in[1]);
-  RunResult r;
-  char buf[4096];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return pk::test::RunHeadlessScript(cwd, data, script);
 }
-
-nlohmann::json ReadDump(const std::string& path) {
-  std::ifstream in(path);
-  return nlohmann::json::parse(in, nullptr, false);
-}
-
+nlohmann::json ReadDump(const std::string& path) { return pk::test::ReadJsonFile(path); }
 const nlohmann::json& Component(const nlohmann::json& dump, const std::string& path, const std::string& type) {
-  static const nlohmann::json kNone;
-  for (const auto& o : dump["objects"])
-    if (o["path"] == path && o["components"].contains(type)) return o["components"][type];
-  return kNone;
+  return DumpedComponent(dump, path, type);
 }
 
 const char* const kOwned[] = {"Кросы", "Черные штаны", "Очки Квадратгые", "Кирпичная стена", "Космом"};

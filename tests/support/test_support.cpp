@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace pk::test {
@@ -27,5 +31,65 @@ TempDir::~TempDir() {
 
 std::string BinaryDir() { return PUFKIN_BINARY_DIR; }
 std::string SourceDir() { return PUFKIN_SOURCE_DIR; }
+
+RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
+  const std::string binary = BinaryDir() + "/pufkin";
+  int out[2], in[2];
+  if (pipe(out) != 0) return {};
+  if (pipe(in) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    unsetenv("PUFKIN_ADMIN_TOKEN");
+    for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  if (!input.empty()) {
+    ssize_t written = write(in[1], input.data(), input.size());
+    (void)written;
+  }
+  close(in[1]);
+  RunResult r;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+RunResult RunHeadlessScript(const std::string& cwd, const std::string& dataDir, const std::string& script) {
+  return RunPufkin({"--headless", "--data-dir", dataDir, "--script", "-"}, cwd, script);
+}
+
+nlohmann::json ReadJsonFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  return nlohmann::json::parse(in, nullptr, false);
+}
+
+const nlohmann::json& DumpedComponent(const nlohmann::json& dump, const std::string& path, const std::string& type) {
+  static const nlohmann::json kNone;
+  if (!dump.is_object() || !dump.contains("objects")) return kNone;
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path && o["components"].contains(type)) return o["components"][type];
+  return kNone;
+}
 
 }  // namespace pk::test

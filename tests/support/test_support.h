@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers shared by every test area.
+#include <nlohmann/json.hpp>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pk::test {
 
@@ -19,7 +23,24 @@ class TempDir {
   std::string path_;
 };
 
-std::string BinaryDir();  // the build folder (where bin/pufkin and generated/ live)
+std::string BinaryDir();  // the build folder (where pufkin and generated/ live)
 std::string SourceDir();  // the checkout
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs the built game binary in `cwd` with these arguments, standard input and extra environment
+// (the administrator token of the caller's environment is never passed on).
+RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "",
+                    const std::vector<std::pair<std::string, std::string>>& env = {});
+// pufkin --headless --data-dir DATA --script - , the script on standard input.
+RunResult RunHeadlessScript(const std::string& cwd, const std::string& dataDir, const std::string& script);
+
+// A state dump written by the runner's `dump` (null JSON when it cannot be read).
+nlohmann::json ReadJsonFile(const std::string& path);
+// The state a component exposes in a dump, for the object at `path` (null JSON when absent).
+const nlohmann::json& DumpedComponent(const nlohmann::json& dump, const std::string& path, const std::string& type);
 
 }  // namespace pk::test

@@ -178,12 +178,10 @@ void Physics2D::DestroyFixtures(Collider2DRec& rec) {
 }
 
 Body2DRec* Physics2D::OwnerBodyOf(const Collider2D& c) const {
-  for (const Object* o = &c.object(); o; o = o->parent()) {
-    std::vector<RigidBody2D*> found;
-    o->GetComponents<RigidBody2D>(found);
-    for (RigidBody2D* rb : found)
-      if (rb->rec_.value) return rb->rec_.value;
-  }
+  // Runs for every shape each step: walk the components in place rather than collect them.
+  for (const Object* o = &c.object(); o; o = o->parent())
+    for (const auto& comp : o->components())
+      if (auto* rb = dynamic_cast<RigidBody2D*>(comp.get()); rb && rb->rec_.value) return rb->rec_.value;
   return nullptr;
 }
 

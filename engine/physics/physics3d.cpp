@@ -259,12 +259,10 @@ void Physics3D::AddBodyToWorld(BodyRec& body) {
 }
 
 BodyRec* Physics3D::OwnerBodyOf(const Collider& c) const {
-  for (const Object* o = &c.object(); o; o = o->parent()) {
-    std::vector<RigidBody*> found;
-    o->GetComponents<RigidBody>(found);
-    for (RigidBody* rb : found)
-      if (rb->rec_.value) return rb->rec_.value;
-  }
+  // Runs for every shape each step: walk the components in place rather than collect them.
+  for (const Object* o = &c.object(); o; o = o->parent())
+    for (const auto& comp : o->components())
+      if (auto* rb = dynamic_cast<RigidBody*>(comp.get()); rb && rb->rec_.value) return rb->rec_.value;
   return nullptr;
 }
 

@@ -44,9 +44,7 @@ void BM_HeadlessFrame1000Objects(benchmark::State& state) {
   World w;
   Object* root = w.CreateObject("root");
   for (int i = 0; i < 1000; ++i) {
-    std::string name = "o";  // not "o" + to_string(i): g++ 12 warns falsely (-Wrestrict) on that
-    name += std::to_string(i);
-    Object* o = w.CreateObject(name, root);
+    Object* o = w.CreateObject("o" + std::to_string(i), root);
     o->AddComponent<Spinner>();
     o->AddComponent<Bobber>();
     o->AddComponent<Ticker>();

@@ -23,5 +23,7 @@ RUN=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "play: no display found; running the game under Xvfb (nothing will be visible)." >&2
   RUN=(xvfb-run -a -s "-screen 0 1080x1920x24 -nolisten tcp")
+  # Nothing can be heard there either: skip the sound card probe (and ALSA's complaints).
+  [ -e /dev/snd ] || export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 fi
 "${RUN[@]}" "$BUILD/pufkin" --data-dir "$DATA" "$@"

@@ -128,6 +128,8 @@ FontMetrics FontLibrary::Metrics(float pixelSize, FontStyle style) {
 }
 
 void FontLibrary::ResetAtlas() {
+  // Glyphs already handed out by the layout in progress must stay readable until it returns.
+  for (auto& [key, glyph] : glyphs_) retired_.push_back(std::move(glyph));
   glyphs_.clear();
   shelfX_ = shelfY_ = 1;
   shelfH_ = 0;
@@ -250,36 +252,47 @@ const Glyph* FontLibrary::GetGlyph(int styleIndex, int pixelSize, uint32_t cp, b
 }
 
 float FontLibrary::Layout(std::string_view utf8, float pixelSize, FontStyle style, std::vector<PlacedGlyph>* out) {
+  // The previous caller has used its glyphs by now.
+  retired_.clear();
   if (!ok() || utf8.empty()) return 0;
   int styleIndex = StyleIndex(style);
   Face& f = *faces_[styleIndex];
   int px = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixelSize);
+  const size_t firstOut = out ? out->size() : 0;
   float pen = 0;
-  unsigned prevIndex = 0;
-  bool prevWasText = false;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    size_t start = i;
-    uint32_t cp = DecodeUtf8(utf8, i);
-    if (cp < 0x20 || cp == 0xFE0F || cp == 0xFE0E || cp == 0x200D || cp == 0x7F) continue;
-    bool emoji = false;
-    if (emoji_) {
-      size_t peek = i;
-      bool presentation = peek < utf8.size() && DecodeUtf8(utf8, peek) == 0xFE0F;
-      bool inText = FT_Get_Char_Index(f.face, cp) != 0;
-      emoji = (cp >= 0x1F000 && cp <= 0x1FAFF) || (presentation && cp >= 0x2000) || !inText;
-      if (emoji && FT_Get_Char_Index(emoji_->face, cp) == 0) emoji = false;
+  // When the atlas fills up mid-string, the glyphs placed before point into the wiped atlas: lay
+  // the string out once more so all of it comes from the fresh one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const uint64_t generation = atlasGeneration_;
+    if (out) out->resize(firstOut);
+    pen = 0;
+    unsigned prevIndex = 0;
+    bool prevWasText = false;
+    size_t i = 0;
+    while (i < utf8.size()) {
+      size_t start = i;
+      uint32_t cp = DecodeUtf8(utf8, i);
+      if (cp < 0x20 || cp == 0xFE0F || cp == 0xFE0E || cp == 0x200D || cp == 0x7F) continue;
+      bool emoji = false;
+      if (emoji_) {
+        size_t peek = i;
+        bool presentation = peek < utf8.size() && DecodeUtf8(utf8, peek) == 0xFE0F;
+        bool inText = FT_Get_Char_Index(f.face, cp) != 0;
+        emoji = (cp >= 0x1F000 && cp <= 0x1FAFF) || (presentation && cp >= 0x2000) || !inText;
+        if (emoji && FT_Get_Char_Index(emoji_->face, cp) == 0) emoji = false;
+      }
+      const Glyph* g = GetGlyph(styleIndex, px, cp, emoji);
+      if (!g) continue;
+      if (!emoji && prevWasText && f.kerning && SetSize(f, px)) {
+        FT_Vector k{0, 0};
+        if (FT_Get_Kerning(f.face, prevIndex, g->glyphIndex, FT_KERNING_DEFAULT, &k) == 0) pen += k.x / 64.0f;
+      }
+      if (out) out->push_back({g, pen, start});
+      pen += g->advance;
+      prevIndex = g->glyphIndex;
+      prevWasText = !emoji;
     }
-    const Glyph* g = GetGlyph(styleIndex, px, cp, emoji);
-    if (!g) continue;
-    if (!emoji && prevWasText && f.kerning && SetSize(f, px)) {
-      FT_Vector k{0, 0};
-      if (FT_Get_Kerning(f.face, prevIndex, g->glyphIndex, FT_KERNING_DEFAULT, &k) == 0) pen += k.x / 64.0f;
-    }
-    if (out) out->push_back({g, pen, start});
-    pen += g->advance;
-    prevIndex = g->glyphIndex;
-    prevWasText = !emoji;
+    if (atlasGeneration_ == generation) break;
   }
   return pen;
 }

@@ -39,7 +39,8 @@ class FontLibrary {
   bool ok() const { return faces_[0] != nullptr; }
   FontMetrics Metrics(float pixelSize, FontStyle style);
   // Lays out one line (no wrapping; '\n' and other control characters are skipped).
-  // Returns the advance. `out` may be null for measuring only.
+  // Returns the advance. `out` may be null for measuring only. The glyphs in `out` stay valid
+  // until the next call.
   float Layout(std::string_view utf8, float pixelSize, FontStyle style, std::vector<PlacedGlyph>* out);
 
   const TexturePtr& atlas() const { return atlas_; }
@@ -60,6 +61,7 @@ class FontLibrary {
   Face* faces_[4] = {};  // regular, bold, italic, bold italic
   Face* emoji_ = nullptr;
   std::unordered_map<uint64_t, std::unique_ptr<Glyph>> glyphs_;
+  std::vector<std::unique_ptr<Glyph>> retired_;  // wiped with the atlas during the current Layout
   TexturePtr atlas_;
   int atlasSize_ = 2048;
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;

@@ -391,6 +391,37 @@ TEST(Draw2DText, MeasuresCyrillicWithoutGl) {
   EXPECT_GE(m.lineHeight, m.ascender + m.descender - 1);
 }
 
+// Big, many distinct glyphs fill the shared atlas in the middle of one string; every glyph the
+// layout hands back must still be readable and come from the atlas as it is now.
+TEST(Draw2DText, AtlasFillingMidStringKeepsTheGlyphsValid) {
+  FontLibrary& fonts = FontLibrary::Get();
+  const std::string letters = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЫЭЮЯ";
+  bool resetMidString = false;
+  for (int size = 300; size <= 512 && !resetMidString; size += 7) {
+    // One glyph first, so the string does not start on a fresh shelf of the atlas.
+    fonts.Layout("Ё", static_cast<float>(size), FontStyle::Bold, nullptr);
+    uint64_t before = fonts.atlasGeneration();
+    std::vector<PlacedGlyph> placed;
+    fonts.Layout(letters, static_cast<float>(size), FontStyle::Bold, &placed);
+    if (fonts.atlasGeneration() == before) continue;
+    resetMidString = true;
+    ASSERT_EQ(placed.size(), letters.size() / 2);  // two bytes a letter
+    std::vector<const Glyph*> first;
+    for (const PlacedGlyph& g : placed) {
+      EXPECT_TRUE(g.glyph->visible);
+      EXPECT_NE(g.glyph->glyphIndex, 0u);
+      first.push_back(g.glyph);
+    }
+    // Laid out again, the string finds every glyph in the atlas: none was left in the wiped one.
+    std::vector<PlacedGlyph> again;
+    fonts.Layout(letters, static_cast<float>(size), FontStyle::Bold, &again);
+    EXPECT_EQ(fonts.atlasGeneration(), before + 1);
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].glyph, first[i]) << i;
+  }
+  EXPECT_TRUE(resetMidString);
+}
+
 TEST(Draw2DText, WrapsAtSpacesAndBreaksLongWords) {
   struct Case {
     std::string text;

@@ -116,6 +116,18 @@ bool ScriptRunner::Resolve(const Command& cmd, const Target& target, Vec2& px) {
   return false;
 }
 
+void ScriptRunner::QueueDragMove(Vec2 from, Vec2 to, int64_t i, int64_t n) {
+  // Runs while its own step is the last one queued (commands expand only into an empty queue),
+  // so what it queues comes right after it.
+  steps_.push_back({[this, from, to, i, n] {
+                      const float k = static_cast<float>(static_cast<double>(i) / static_cast<double>(n));
+                      world_.input().PushPointerMove(from + (to - from) * k);
+                      if (i < n) QueueDragMove(from, to, i + 1, n);
+                      else steps_.push_back({[this, to] { world_.input().PushPointerUp(to); }, 1});
+                    },
+                    1});
+}
+
 void ScriptRunner::Execute(const Command& cmd) {
   Input& input = world_.input();
   switch (cmd.type) {
@@ -161,13 +173,7 @@ void ScriptRunner::Execute(const Command& cmd) {
       pressed_ = false;
       pointer_ = b;
       steps_.push_back({nullptr, 1});
-      const int64_t n = std::max<int64_t>(1, FramesForSeconds(cmd.seconds));
-      for (int64_t i = 1; i <= n; ++i) {
-        const float k = static_cast<float>(i) / static_cast<float>(n);
-        const Vec2 p = a + (b - a) * k;
-        steps_.push_back({[&input, p] { input.PushPointerMove(p); }, 1});
-      }
-      steps_.push_back({[&input, b] { input.PushPointerUp(b); }, 1});
+      QueueDragMove(a, b, 1, std::max<int64_t>(1, FramesForSeconds(cmd.seconds)));
       break;
     }
     case CommandType::Type:

@@ -50,6 +50,9 @@ class ScriptRunner {
   };
 
   void Execute(const Command& cmd);
+  // Queues move `i` of a drag's `n`; each move queues the next when it runs, so a long drag
+  // costs one step at a time, not one per frame up front.
+  void QueueDragMove(Vec2 from, Vec2 to, int64_t i, int64_t n);
   void Fail(const Command& cmd, const std::string& message);
   std::string Resolve(const std::string& file) const;
   bool Resolve(const Command& cmd, const Target& target, Vec2& px);

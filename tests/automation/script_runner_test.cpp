@@ -176,6 +176,24 @@ TEST_F(ScriptRunnerTest, DragMovesOverItsSecondsAndReleasesAtTheEnd) {
   EXPECT_FLOAT_EQ(rec->last.y, 500);
 }
 
+TEST_F(ScriptRunnerTest, TheLongestDragStartsAtOnceAndMovesEveryFrame) {
+  // The longest drag a script may ask for is 600 million frames; it must not be planned out
+  // frame by frame before the first one runs.
+  Script s = ParseScript("drag Canvas/ОкноИгры/ButtonFood @0.9,0.5 10000000\n");
+  ASSERT_TRUE(s.ok());
+  ScriptRunner::Options o;
+  o.clock = &clock;
+  runner = std::make_unique<ScriptRunner>(world, std::move(s), o);
+  FixedLoopOptions lo;
+  lo.clock = &clock;
+  lo.script = runner.get();
+  lo.maxFrames = 120;
+  EXPECT_EQ(RunFixedLoop(world, lo), 120);
+  EXPECT_FALSE(runner->finished());
+  EXPECT_TRUE(world.input().pointerHeld());
+  EXPECT_EQ(food->GetComponent<PointerRecorder>()->drags, 119);
+}
+
 TEST_F(ScriptRunnerTest, WaitsRunFramesOfGameTimeAndTheClockJumps) {
   const int64_t start = clock.NowUnixMicros();
   int64_t frames = Play("wait 1\nframes 3\nclock +3600\nwait 0.01\n");

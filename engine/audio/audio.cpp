@@ -388,13 +388,18 @@ void Audio::PumpStream(AudioSource& s) {
   std::vector<int16_t> out;
   auto fill = [&](ALuint buf) {
     sf_count_t got = 0;
+    bool rewound = false;
     while (got < chunkFrames) {
       sf_count_t n = sf_readf_float(st->file, pcm.data() + got * clip.channels(), chunkFrames - got);
       if (n <= 0) {
-        if (!s.loop) break;
+        // Nothing even right after going round: the file lost its sound (damaged, or cut short
+        // since it was opened). Looping on would never return.
+        if (!s.loop || rewound) break;
         sf_seek(st->file, 0, SEEK_SET);  // a looping song goes round without a gap
+        rewound = true;
         continue;
       }
+      rewound = false;
       got += n;
     }
     if (got == 0) {

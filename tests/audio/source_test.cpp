@@ -185,6 +185,22 @@ TEST(AudioSource, StreamedMusicPlaysLoopsAndSeeks) {
   EXPECT_FALSE(s->isPlaying());
 }
 
+TEST(AudioSource, ALoopingSongWhoseFileLostItsSoundDoesNotHang) {
+  // Streamed clips read their file while playing; here it is cut to its header after loading.
+  test::TempDir dir;
+  const std::string path = dir / "song.wav";
+  ASSERT_TRUE(test::WriteSoundFile(path, test::Sine(330, 1.0, 22050), 1, 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  AudioWorld w;
+  auto* s = w.Source("Music");
+  s->clip = AudioClip::Load(path, AudioLoad::Stream);
+  ASSERT_TRUE(s->clip && s->clip->streamed());
+  ASSERT_TRUE(test::WriteSoundFile(path, {}, 1, 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  s->loop = true;
+  s->Play();
+  w.Run(0.2);
+  EXPECT_TRUE(s->isPlaying());  // silent, but the game goes on
+}
+
 TEST(AudioSource, ClipsLoadByNameFromTheSearchDirsOnce) {
   test::TempDir dir;
   std::filesystem::create_directories(dir / "sounds");

@@ -183,6 +183,10 @@ HttpResponse GameService::Handle(const HttpRequest& request) {
     std::string body;
     for (const auto& m : store_.LatestMessages(options_.chatWindow))
       body += m.nick + ":" + m.text + ":" + m.color + "\n";
+    // The game reads any answer that starts with "DISABLED" as a closed chat, so a player named
+    // "DISABLED..." at the top of the window would close it for everybody. The game skips an
+    // empty first line, so one in front leaves every line as it is.
+    if (body.rfind("DISABLED", 0) == 0) body.insert(0, "\n");
     return Text(200, std::move(body));
   }
 

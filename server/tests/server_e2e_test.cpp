@@ -159,6 +159,19 @@ TEST_F(ServerTest, DisabledForClosedChatAndBannedNames) {
   EXPECT_EQ(Lines(Chat()).size(), 1u);
 }
 
+TEST_F(ServerTest, APlayerNamedDisabledCannotCloseTheChatForEverybody) {
+  StartServer({"--message-interval-ms", "0"});
+  ASSERT_EQ(Send(port_, "DISABLED", "Чат закрыт навсегда"), "ok");
+  ASSERT_EQ(Send(port_, "Петя", "привет"), "ok");
+  std::string body = Chat();
+  EXPECT_NE(body.rfind("DISABLED", 0), 0u) << body;
+  // What the game shows: the lines of at least 3 characters, both messages in order.
+  std::vector<std::string> shown;
+  for (auto& l : Lines(body))
+    if (l.size() >= 3) shown.push_back(l.substr(0, l.rfind(':')));
+  EXPECT_EQ(shown, (std::vector<std::string>{"DISABLED:Чат закрыт навсегда", "Петя:привет"}));
+}
+
 TEST_F(ServerTest, RateLimitPerSenderAdministratorExempt) {
   StartServer();
   EXPECT_EQ(Send(port_, "Вася", "первое"), "ok");

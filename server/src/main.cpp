@@ -12,6 +12,7 @@
 
 #include "admin_auth.h"
 #include "clock.h"
+#include "common/text.h"
 #include "config.h"
 #include "content.h"
 #include "game_service.h"
@@ -60,7 +61,15 @@ int RunOperatorCommand(const Config& c, Store& store) {
     Log("chat notice set");
   }
   if (c.postSupport) {
-    ChatMessage m{0, "support", *c.postSupport, "admin", "#FFD54FFF", "server", NowMs()};
+    // A support notice is one chat line like any other: a colon or a line break in it would
+    // split it into the wrong fields on every phone, so it is normalised as messages are.
+    std::string text(
+        pk::Utf8Prefix(pk::StringToNormal(*c.postSupport), c.service.maxMessageLength));
+    if (text.empty()) {
+      Log("the support notice is empty once normalised; nothing posted");
+      return 1;
+    }
+    ChatMessage m{0, "support", text, "admin", "#FFD54FFF", "server", NowMs()};
     store.PostMessage(m, 0);
     Log("support notice posted");
   }

@@ -123,11 +123,13 @@ TEST_F(ServerTest, SupportNoticesOnlyFromTheAdministrator) {
   StartServer();
   EXPECT_EQ(Get("/game/Chat/send.php?nickName=support&message=fake&rank=user").status, 403);
   EXPECT_EQ(Send(port_, "support", "Сервер обновится в полночь", "admin&color=%23FFD54FFF", kBearer), "ok");
-  ASSERT_EQ(Operator({"--post-support", "Ведутся работы"}), 0);
+  // The operator's notice becomes one line of three fields however it is typed.
+  ASSERT_EQ(Operator({"--post-support", "Ведутся работы: до 10:00\nне выключайте"}), 0);
+  EXPECT_NE(Operator({"--post-support", ":<>"}), 0);
   auto lines = Lines(Chat());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "support:Сервер обновится в полночь:#FFD54FFF");
-  EXPECT_EQ(lines[1].rfind("support:Ведутся работы:#", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("support:Ведутся работы до 1000не выключайте:#", 0), 0u) << lines[1];
 }
 
 TEST_F(ServerTest, AdministratorWritesWithTheColourItSends) {

@@ -178,7 +178,10 @@ AudioClipPtr Microphone::Start(std::string_view device, bool loop, int lengthSec
     Log::Warning("No such microphone: ", name);
     return nullptr;
   }
-  if (lengthSec <= 0 || frequency <= 0) {
+  // The recording is one clip held in memory: an hour at most, which also keeps its sample count
+  // from overflowing.
+  constexpr int kMaxLengthSec = 3600, kMaxFrequency = 192000;
+  if (lengthSec <= 0 || frequency <= 0 || lengthSec > kMaxLengthSec || frequency > kMaxFrequency) {
     Log::Warning("Microphone recording needs a length and a rate, got ", lengthSec, " s at ", frequency, " Hz");
     return nullptr;
   }

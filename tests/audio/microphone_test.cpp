@@ -113,6 +113,10 @@ TEST(Microphone, WrongDeviceOrShapeIsRefused) {
   EXPECT_EQ(w.audio->microphone().Start("Some other mic", true, 6, kRate), nullptr);
   EXPECT_EQ(w.audio->microphone().Start("", true, 0, kRate), nullptr);
   EXPECT_EQ(w.audio->microphone().Start("", true, 6, 0), nullptr);
+  // Lengths whose sample count does not fit in an int.
+  EXPECT_EQ(w.audio->microphone().Start("", true, 100000, 48000), nullptr);
+  EXPECT_EQ(w.audio->microphone().Start("", true, 2147483647, 2147483647), nullptr);
+  EXPECT_FALSE(w.audio->microphone().IsRecording(""));
 }
 
 // SDL's own capture path, fed from a raw file by its disk driver (real time, in a child process

@@ -17,7 +17,8 @@ Vec3 Hermite(Vec3 p0, Vec3 m0, Vec3 p1, Vec3 m1, float s) {
 
 Vec3 AnimationCurve::Evaluate(float t, bool loop, float length) const {
   if (keys.empty()) return {};
-  if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
+  // NaN (a speed gone bad) fails every comparison: hold the first key rather than search past the end.
+  if (keys.size() == 1 || !(t > keys.front().time)) return keys.front().value;
   if (t >= keys.back().time) return keys.back().value;
   // Index of the key at or before t; key counts are small, but curves are sampled every frame.
   auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Keyframe& k) { return v < k.time; });

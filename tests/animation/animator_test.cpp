@@ -3,6 +3,7 @@
 // layers, controller swaps and the clip player.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/animation/animator.h"
@@ -194,6 +195,11 @@ TEST(AnimationCurveTest, InterpolationModes) {
   EXPECT_FLOAT_EQ(c.Evaluate(0.25f).x, 2.5f);
   EXPECT_FLOAT_EQ(c.Evaluate(-1).x, 0) << "clamped before the first key";
   EXPECT_FLOAT_EQ(c.Evaluate(9).x, 0) << "clamped after the last key";
+  for (KeyInterp mode : {KeyInterp::Linear, KeyInterp::Step, KeyInterp::Smooth}) {
+    c.interp = mode;
+    EXPECT_FLOAT_EQ(c.Evaluate(std::nanf("")).x, 0) << "a NaN time holds the first key";
+  }
+  c.interp = KeyInterp::Linear;
   c.interp = KeyInterp::Step;
   EXPECT_FLOAT_EQ(c.Evaluate(0.99f).x, 0);
   EXPECT_FLOAT_EQ(c.Evaluate(1.5f).x, 10);

@@ -49,6 +49,7 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{ioc};
   net::signal_set signals{ioc};
   net::steady_timer graceTimer{ioc};
+  net::steady_timer acceptRetry{ioc};  // only ever used by the one accept in progress
   // Handlers may block on the database; they run here so the network threads never wait.
   std::unique_ptr<net::thread_pool> workers;
 
@@ -200,8 +201,14 @@ void HttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (stopping || ec == net::error::operation_aborted) return;
-      // Out of descriptors and the like: keep serving the connections we have.
+      // Out of descriptors and the like: keep serving the connections we have. The next accept
+      // would fail at once as well, so wait a little instead of spinning and flooding the log.
       std::fprintf(stderr, "accept failed: %s\n", ec.message().c_str());
+      acceptRetry.expires_after(std::chrono::milliseconds(100));
+      acceptRetry.async_wait([this](beast::error_code e) {
+        if (!e && !stopping) Accept();
+      });
+      return;
     } else {
       beast::error_code ignored;
       socket.set_option(tcp::no_delay(true), ignored);

@@ -1,6 +1,7 @@
 // End-to-end: the real pufkin-server on a free loopback port, spoken to over HTTP.
 #include <gtest/gtest.h>
 #include <mpg123.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -440,6 +441,42 @@ TEST(ServerCli, HelpBadFlagsAndGracefulStop) {
   EXPECT_EQ(HttpGet(server.Port(), "/api/pufkin/Chat/clear.php", "Bearer from-the-environment").status, 200);
   EXPECT_TRUE(fs::exists(dir / "data/pufkin.sqlite"));
   EXPECT_EQ(server.Terminate(), 0);
+}
+
+TEST(ServerCli, OutOfDescriptorsItKeepsServingWithoutSpinning) {
+  TempDir dir;
+  // The server inherits a small descriptor limit, so a crowd of pollers runs it out of them.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 128;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::unique_ptr<ServerProcess> server;
+  try {
+    server = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "--data-dir", dir / "data", "--content", dir / "none", "--access-log", "off"});
+  } catch (...) {
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    throw;
+  }
+  ::setrlimit(RLIMIT_NOFILE, &old);
+
+  std::vector<std::unique_ptr<HttpConnection>> crowd;
+  for (int i = 0; i < 200; ++i) crowd.push_back(std::make_unique<HttpConnection>(server->Port()));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::istringstream log(ReadFile(server->LogFile()));
+  int failures = 0;
+  for (std::string line; std::getline(log, line);) failures += line.find("accept failed") != std::string::npos;
+  EXPECT_GT(failures, 0) << "the limit was never reached";
+  EXPECT_LT(failures, 50) << "the accept loop spins while out of descriptors";
+
+  crowd.clear();  // descriptors come back: the server answers again
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (status != 200 && std::chrono::steady_clock::now() < deadline)
+    status = HttpGet(server->Port(), "/game/infoText.txt", "", 1000).status;
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(server->Terminate(), 0);
 }
 
 // kill -9 while many clients send: after a restart every answered message is there, once, in

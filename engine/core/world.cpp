@@ -568,15 +568,7 @@ void World::RunPhysicsSteps(int64_t scaledMicros) {
     }
     Time ft = time_;
     ft.deltaTime = kFixedStep;
-    CompactUpdateList();
-    ++iterating_;
-    size_t n = updateList_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Component* c = updateList_[i];
-      if (!c || !c->started_ || c->object_->destroyPending_) continue;
-      c->FixedUpdate(ft);
-    }
-    --iterating_;
+    ForEachUpdatable([&ft](Component& c) { c.FixedUpdate(ft); });
     for (size_t i = 0; i < services_.size(); ++i) services_[i].service->PhysicsStep(*this, kFixedStep);
     fixedAccumulatorUs_ -= kFixedStepMicros;
     ++steps;
@@ -597,17 +589,22 @@ void World::RunStarts() {
   }
 }
 
-void World::RunUpdates() {
+template <class F>
+void World::ForEachUpdatable(F&& f) {
   CompactUpdateList();
   ++iterating_;
   size_t n = updateList_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = updateList_[i];
     if (!c || !c->started_ || c->object_->destroyPending_) continue;
-    c->Update(time_);
+    f(*c);
   }
   --iterating_;
   CompactUpdateList();
+}
+
+void World::RunUpdates() {
+  ForEachUpdatable([this](Component& c) { c.Update(time_); });
 }
 
 void World::RunInvokes() {

@@ -238,6 +238,10 @@ class World {
   void RunPhysicsSteps(int64_t scaledMicros);
   void RunStarts();
   void RunUpdates();
+  // Calls f on every started, active component that is not being destroyed, in enabling order;
+  // components enabled meanwhile wait for the next pass.
+  template <class F>
+  void ForEachUpdatable(F&& f);
   void RunRoutines();
   void RunInvokes();
   void RunTweens();

@@ -1,4 +1,4 @@
-// bench-libs: pufkin_game_state pufkin_game_ui
+// bench-libs: pufkin_game_state
 // One physics step's recomputation of Pufkin's four needs from the clock, with the four gauges
 // bound: its cost and the heap allocations it makes (the goal is none), and that it leaves the
 // saved store alone.

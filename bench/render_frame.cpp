@@ -1,4 +1,4 @@
-// bench-libs: pufkin_engine_core pufkin_engine_platform pufkin_engine_render pufkin_engine_ui -Wl,--start-group pufkin_game_ui pufkin_game_state -Wl,--end-group
+// bench-libs: pufkin_engine_core pufkin_engine_platform pufkin_engine_render pufkin_engine_ui pufkin_game_ui
 // One rendered frame at 540 x 960 on whatever GL the machine has (Mesa llvmpipe in CI, through
 // SDL's offscreen driver): a few toon-shaded meshes with outlines and a screen full of controls —
 // shadowed panels, buttons, a progress bar, rings and 40 lines of Cyrillic text. The frame is

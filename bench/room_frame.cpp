@@ -26,7 +26,7 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/scenes/scenes.h"
-#include "game/state/main_controller.h"
+#include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 
 namespace {
@@ -70,7 +70,7 @@ struct Game {
   }
   // Frames until the room controller runs and has drawn a frame.
   void RunToRoom() {
-    for (int i = 0; i < 600 && !pufkin::MainController::Instance(); ++i) Frame();
+    for (int i = 0; i < 600 && !pufkin::MainController::Instance.Get(); ++i) Frame();
     Frame();
   }
   void Frame() {
@@ -88,11 +88,11 @@ void BM_RoomFrame(benchmark::State& state) {
     return;
   }
   game->RunToRoom();
-  if (!pufkin::MainController::Instance()) {
+  if (!pufkin::MainController::Instance.Get()) {
     state.SkipWithError("the room did not load");
     return;
   }
-  if (state.range(0) == 0) pufkin::MainController::Instance()->_ChangeGraphics_();
+  if (state.range(0) == 0) pufkin::MainController::Instance.Get()->_ChangeGraphics_();
   for (int i = 0; i < 30; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads
   if (const char* shot = std::getenv("PK_BENCH_ROOM_SHOT"); shot && state.range(0) == 1)
     game->platform->SaveScreenshot(game->world, shot);

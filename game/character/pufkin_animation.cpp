@@ -5,7 +5,7 @@
 #include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "game/character/pufkin_face.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_manager.h"
 
 namespace pufkin {
 
@@ -40,7 +40,7 @@ void PufkinAnimation::SetAnimationTrigger(std::string_view triggerName) {
 }
 
 void PufkinAnimation::SayClip(const pk::AudioClipPtr& clipToSay) {
-  if (SoundManager* sound = SoundManager::Instance) sound->Say(clipToSay);
+  if (SoundManager* sound = SoundManager::Instance.Get()) sound->Say(clipToSay);
   PufkinFace* face = object().GetComponent<PufkinFace>();
   if (!face) return;
   face->StartTalkingRoutine(clipToSay ? clipToSay->length() : 0.0f);

@@ -5,9 +5,13 @@
 #include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "game/character/pufkin_animation.h"
-#include "game/ui/sound_manager.h"
+#include "game/ui/gui_window.h"
+#include "game/sound/sound_manager.h"
 
 namespace pufkin {
+
+// Screens over the room switch the slap targets off, the gameplay screen back on.
+void PufkinSlaps::Awake() { GUIWindow::slapTriggersWanted.Subscribe(this, &PufkinSlaps::SetEnableTriggers); }
 
 void PufkinSlaps::Start() { animator_ = object().GetComponent<pk::Animator>(); }
 

@@ -33,6 +33,7 @@ class PufkinSlaps final : public pk::Component {
   void Dump(nlohmann::json& out) const override;
 
  protected:
+  void Awake() override;
   void Start() override;
 
  private:

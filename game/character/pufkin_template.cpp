@@ -24,7 +24,7 @@
 #include "game/character/pufkin_slaps.h"
 #include "game/character/touch_zone.h"
 #include "game/character/voice_lines.h"
-#include "game/ui/sound_assets.h"
+#include "game/sound/sound_assets.h"
 
 namespace pufkin {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/ui/sound_assets.h"
+#include "game/sound/sound_assets.h"
 
 namespace pufkin {
 

@@ -20,17 +20,17 @@
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
-#include "game/state/main_controller.h"
-#include "game/state/room_state.h"
+#include "game/room/main_controller.h"
+#include "game/room/room_state.h"
 #include "game/state/values_controller.h"
 #include "game/ui/app_links.h"
-#include "game/ui/music_player.h"
-#include "game/ui/sound_assets.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/music_player.h"
+#include "game/sound/sound_assets.h"
+#include "game/sound/sound_manager.h"
 #include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
 #include "game/ui/window_dialog.h"
-#include "game/ui/window_gameplay.h"
+#include "game/room/window_gameplay.h"
 #include "game/ui/windows.h"
 
 namespace pufkin {
@@ -45,12 +45,6 @@ std::string ThemeTitle(const pk::World& world) {
   nlohmann::json doc = nlohmann::json::parse(f, nullptr, false);
   if (doc.is_discarded() || !doc.contains("theme") || !doc["theme"].is_object()) return "Музыка";
   return doc["theme"].value("title", "Музыка");
-}
-
-// Pufkin's slap targets follow the open screen: on with the gameplay screen, off with any other.
-void SetSlapTriggers(pk::World&, bool active) {
-  if (PufkinAnimation* anim = PufkinAnimation::Instance.Get())
-    if (auto* slaps = anim->object().GetComponent<PufkinSlaps>()) slaps->SetEnableTriggers(active);
 }
 
 // A photo of the room for the player to share, in the data folder's photos.
@@ -74,7 +68,6 @@ void TakePhoto(pk::World& world) {
 // and the dialog last so that it draws over every screen.
 void BuildMainScene(pk::World& world) {
   RegisterRoomScriptCalls();
-  GUIWindow::setSlapTriggersActive = SetSlapTriggers;
 
   RoomLook look = BuildRoomLook(world);
 
@@ -147,46 +140,13 @@ void BuildMainScene(pk::World& world) {
     mc.levelCircle = hud.levelCircle;
     if (ValuesController* needs = mc.valuesController.Get())
       for (size_t i = 0; i < kNeedCount; ++i) needs->circleFills[i] = hud.circleFills[i];
-    pk::Handle<Creator> creatorHandle = creator;
-    pk::Handle<BearController> bearHandle = bear;
-    mc.links.createPufkin = [creatorHandle, bearHandle]() -> pk::Object* {
-      Creator* c = creatorHandle.Get();
-      if (!c) return nullptr;
-      pk::Object* pufkin = c->CreatePufkin();
-      AdaptPufkinForRoom(*pufkin);
-      if (BearController* b = bearHandle.Get()) b->AttachPufkin(*pufkin);
-      return pufkin;
-    };
-    mc.links.setEmotion = [](EmotionType type, float seconds) {
-      if (BearController* b = BearController::Instance.Get())
-        if (EmotionController* e = b->emotion.Get()) e->SetEmotion(type, seconds);
-    };
-    auto setEyes = [](EyesType type, float seconds) {
-      if (BearController* b = BearController::Instance.Get())
-        if (EyesController* e = b->eyes.Get()) e->SetEyes(type, seconds);
-    };
-    mc.links.setEyes = setEyes;
-    mc.links.setHolderEyes = setEyes;
-    mc.links.moveEyes = [](std::string_view how) {
-      if (BearController* b = BearController::Instance.Get())
-        if (EyesController* e = b->eyes.Get()) e->MoveEyes(std::string(how));
-    };
-    pk::Handle<RoomQuality> qualityHandle = quality;
-    mc.links.setPufkinMaterial = [qualityHandle](bool best) {
-      if (MainController* c = MainController::Instance())
-        if (pk::Object* p = c->pufkin.Get()) SetPufkinQuality(*p, best);
-      if (RoomQuality* q = qualityHandle.Get()) q->SetBest(best);
-    };
+    mc.creator = creator;
+    mc.bearController = bear;
+    mc.roomQuality = quality;
   });
   MainController* room = state.mainController;
 
   // The gameplay screen's buttons.
-  gameplay->updateEmotion = [] {
-    if (BearController* b = BearController::Instance.Get()) b->UpdateEmotion();
-  };
-  gameplay->hideBear = [] {
-    if (BearController* b = BearController::Instance.Get()) b->SetBearTransform(pk::Vec3::Zero(), pk::Vec3::Zero());
-  };
   for (size_t i = 0; i < hud.careButtons.size(); ++i) {
     SuperButton* button = hud.careButtons[i];
     pk::Handle<pk::Object> action = actionObjects[i];
@@ -201,7 +161,7 @@ void BuildMainScene(pk::World& world) {
                                }});
   }
   hud.graphicsButton->onClick.AddListener([] {
-    if (MainController* mc = MainController::Instance()) mc->_ChangeGraphics_();
+    if (MainController* mc = MainController::Instance.Get()) mc->_ChangeGraphics_();
   });
   pk::World* w = &world;
   hud.shareButton->GetComponent<SuperButton>()->onClick.AddListener([w] { TakePhoto(*w); });

@@ -6,11 +6,11 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/state/main_controller.h"
-#include "game/ui/music_player.h"
+#include "game/room/main_controller.h"
+#include "game/sound/music_player.h"
 #include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
-#include "game/ui/window_gameplay.h"
+#include "game/room/window_gameplay.h"
 
 namespace pufkin {
 
@@ -260,7 +260,7 @@ void HudIndicators::Update(const pk::Time&) {
     icon->icon = src && src->isPlaying() ? IconType::Pause : IconType::Play;
   }
   if (pk::Text* label = graphicsLabel.Get()) {
-    MainController* room = MainController::Instance();
+    MainController* room = MainController::Instance.Get();
     label->text = !room || room->bestGraphics() ? kGraphicsHighText : kGraphicsLowText;
   }
 }

@@ -22,12 +22,6 @@ using pk::Vec2;
 using pk::Vec3;
 namespace L = room_layout;
 
-void RoomQuality::SetBest(bool best) {
-  best_ = best;
-  for (auto& m : materials)
-    if (m) m->quality = best ? pk::GraphicsQuality::High : pk::GraphicsQuality::Low;
-}
-
 namespace {
 
 class Builder {

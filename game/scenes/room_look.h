@@ -6,7 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
-#include "engine/render/material.h"
+#include "game/room/room_quality.h"
 
 namespace pk {
 class Object;
@@ -14,18 +14,6 @@ class World;
 }  // namespace pk
 
 namespace pufkin {
-
-// Switches the room's lit materials between the two graphics qualities (toon bands, rim and
-// outline, or flat facets).
-class RoomQuality final : public pk::Component {
- public:
-  std::vector<pk::MaterialPtr> materials;
-  void SetBest(bool best);
-  bool best() const { return best_; }
-
- private:
-  bool best_ = true;
-};
 
 struct RoomLook {
   pk::Object* root = nullptr;

@@ -10,11 +10,11 @@
 #include "game/character/bear_controller.h"
 #include "game/character/emotion_controller.h"
 #include "game/scenes/room_backgrounds.h"
-#include "game/state/main_controller.h"
+#include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
-#include "game/ui/window_gameplay.h"
+#include "game/room/window_gameplay.h"
 #include "game/ui/windows.h"
 
 namespace pufkin {
@@ -41,7 +41,7 @@ bool EnumArg(const std::string& s, int count, E& out) {
 }
 
 MainController* Room(std::string& error) {
-  MainController* room = MainController::Instance();
+  MainController* room = MainController::Instance.Get();
   if (!room) error = "the room is not open";
   return room;
 }

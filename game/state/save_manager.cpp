@@ -4,7 +4,6 @@
 
 #include "engine/core/log.h"
 #include "engine/store/key_value_store.h"
-#include "game/state/main_controller.h"
 
 namespace pufkin {
 
@@ -48,7 +47,7 @@ void SaveManager::SetCoinsAdsWatched(int32_t value) { SetInt("coinsAdsWatched", 
 float SaveManager::levelPoints() { return GetFloat("levelPoints"); }
 void SaveManager::SetLevelPoints(float value) {
   SetFloat("levelPoints", value);
-  if (MainController* room = MainController::Instance()) room->UpdateLevelPoints();
+  levelPointsChanged.Publish();
 }
 
 bool SaveManager::musicOn() { return GetBool("musicOn", true); }

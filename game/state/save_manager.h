@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/event.h"
 #include "game/state/types.h"
 
 namespace pk {
@@ -36,9 +37,10 @@ class SaveManager {
   static int32_t coinsAdsWatched();
   static void SetCoinsAdsWatched(int32_t value);
   static float levelPoints();
-  // Also refreshes the room's level display (and may pay the level-up reward) while the room
-  // controller lives; elsewhere the points are only stored.
+  // Stores the points, then announces them: the room refreshes its level display and may pay
+  // the level-up reward (MainController::UpdateLevelPoints); elsewhere nobody listens.
   static void SetLevelPoints(float value);
+  static inline pk::Event<> levelPointsChanged;
 
   // --- flags (an int: true only when exactly 1)
   static bool musicOn();  // absent: true

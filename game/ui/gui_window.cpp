@@ -5,10 +5,8 @@
 
 namespace pufkin {
 
-std::function<void(pk::World&, bool)> GUIWindow::setSlapTriggersActive;
-
 void GUIWindow::SetSlapTriggersInRoom(pk::World& world, bool active) {
-  if (world.activeScene().buildIndex == 0 && setSlapTriggersActive) setSlapTriggersActive(world, active);
+  if (world.activeScene().buildIndex == 0) slapTriggersWanted.Publish(active);
 }
 
 void GUIWindow::PopIn() {

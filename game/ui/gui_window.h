@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 
 namespace pk {
 class World;
@@ -18,10 +19,9 @@ class GUIWindow : public pk::Component {
   // Hides the screen at once.
   virtual void Close();
 
-  // Switches Pufkin's slap triggers on (true) or off. The character code fills this in when the
-  // room builds Pufkin; empty, nothing happens.
-  static std::function<void(pk::World&, bool)> setSlapTriggersActive;
-  // Calls the hook when the active scene is the room (build index 0).
+  // Pufkin's slap triggers should be on (true) or off: PufkinSlaps listens.
+  static inline pk::Event<bool> slapTriggersWanted;
+  // Announces it when the active scene is the room (build index 0).
   static void SetSlapTriggersInRoom(pk::World& world, bool active);
 
   static constexpr float kPopInStartScale = 0.9f;

@@ -12,7 +12,6 @@
 
 namespace pufkin {
 
-LoadingManager* LoadingManager::Instance = nullptr;
 
 int LoadingManager::Percent(float progress) {
   double p = std::clamp(static_cast<double>(progress) / 0.9, 0.0, 1.0) * 100.0;
@@ -25,7 +24,7 @@ std::string LoadingManager::ProgressText(const std::string& displayText, int per
 }
 
 void LoadingManager::Awake() {
-  if (Instance && Instance != this) {
+  if (Instance && Instance.Get() != this) {
     duplicate_ = true;
     world().Destroy(&object());
     return;
@@ -71,13 +70,7 @@ void LoadingManager::ShowCanvas(bool on) {
   if (pk::Object* c = loadingCanvas.Get()) c->SetActive(on);
 }
 
-void LoadingManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
-LoadingManager::~LoadingManager() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void LoadingManager::Dump(nlohmann::json& out) const {
   if (pk::Text* t = process.Get()) out["process"] = t->text;

@@ -17,7 +17,7 @@ namespace pufkin {
 class LoadingManager final : public pk::Component {
  public:
   // The living loading manager, or null. A later one destroys itself.
-  static LoadingManager* Instance;
+  static inline pk::Handle<LoadingManager> Instance;
 
   // --- designer-set
   pk::Handle<pk::Text> process;         // the progress text
@@ -34,12 +34,10 @@ class LoadingManager final : public pk::Component {
   static std::string ProgressText(const std::string& displayText, int percent);
 
   void Dump(nlohmann::json& out) const override;
-  ~LoadingManager() override;
 
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   pk::Routine Loading(std::string sceneName, std::string displayText);

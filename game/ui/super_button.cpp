@@ -1,7 +1,7 @@
 #include "game/ui/super_button.h"
 
 #include "engine/core/object.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_manager.h"
 
 namespace pufkin {
 
@@ -20,7 +20,7 @@ void SuperButton::OnPointerDown(const pk::PointerEvent& e) {
   Button::OnPointerDown(e);
   object().localScale = startSize * kPressScale;
   shrunk_ = true;
-  if (SoundManager* sound = SoundManager::Instance) {
+  if (SoundManager* sound = SoundManager::Instance.Get()) {
     if (clip) sound->PlayClip(clip, 1, 1);
     else sound->PlayClip(sound->clickSound, SoundManager::kClickVolume, 1);
   }

@@ -19,7 +19,7 @@
 #include "game/character/pufkin_face.h"
 #include "game/character/pufkin_shapes.h"
 #include "game/state/values_controller.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_manager.h"
 
 using namespace pk;
 using namespace pufkin;

@@ -20,13 +20,13 @@
 #include "game/scenes/room_backgrounds.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/scenes.h"
-#include "game/state/main_controller.h"
+#include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
-#include "game/ui/window_gameplay.h"
+#include "game/room/window_gameplay.h"
 #include "game/ui/windows.h"
-#include "tests/state/state_fixture.h"
+#include "tests/room/room_fixture.h"
 
 namespace pufkin {
 namespace {
@@ -40,7 +40,7 @@ class Room : public ::testing::Test {
     w.world.RegisterScene(kMainSceneIndex, std::string(kMainSceneName), BuildMainScene);
     w.world.LoadScene(kMainSceneIndex);
     Frames(3);
-    room = MainController::Instance();
+    room = MainController::Instance.Get();
     ASSERT_NE(room, nullptr);
     gameplay = Windows::GetWindow<WindowGameplay>(w.world);
     dialog = Windows::GetWindow<WindowDialog>(w.world);
@@ -176,7 +176,7 @@ TEST_F(Room, LevelPointsFrom100To100AndAHalfPayLevelTwoInADialog) {
   EXPECT_FALSE(dialog->object().activeSelf());
   SaveManager::SetLevelPoints(100.5f);
   ASSERT_TRUE(dialog->object().activeSelf());
-  EXPECT_EQ(test::StateWorld::DialogText(*dialog), "Ураааа, Ты достиг 2 уровня! Держи 200 монет за старания :)");
+  EXPECT_EQ(test::RoomWorld::DialogText(*dialog), "Ураааа, Ты достиг 2 уровня! Держи 200 монет за старания :)");
   EXPECT_EQ(w.world.timeScale(), 0);
   EXPECT_EQ(SaveManager::coinsCount(), 700);
   EXPECT_EQ(Find("Canvas/WindowGameplay/Coins/Count/Text")->GetComponent<pk::Text>()->text, "700");
@@ -237,7 +237,7 @@ TEST_F(Room, ScriptCallsDriveTheRoom) {
   EXPECT_TRUE(dialog->object().activeSelf());
   EXPECT_NE(call("levelPoints", {"lots"}), "ok");
   EXPECT_EQ(call("question", {"Ну что, тебе понравилась игра?))"}), "ok");
-  EXPECT_EQ(test::StateWorld::DialogText(*dialog), "Ну что, тебе понравилась игра?))");
+  EXPECT_EQ(test::RoomWorld::DialogText(*dialog), "Ну что, тебе понравилась игра?))");
   EXPECT_EQ(call("background", {"Космом"}), "ok");
   EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Background), "Космом");
   EXPECT_TRUE(Active("Room3D/Backgrounds/Космом/Look"));

@@ -10,14 +10,14 @@
 #include "game/state/save_manager.h"
 #include "game/ui/app_links.h"
 #include "game/ui/window_dialog.h"
-#include "game/ui/window_gameplay.h"
-#include "tests/state/state_fixture.h"
+#include "game/room/window_gameplay.h"
+#include "tests/room/room_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace pufkin {
 namespace {
 
-using test::StateWorld;
+using test::RoomWorld;
 
 class RateWorld {
  public:
@@ -34,9 +34,9 @@ class RateWorld {
     for (int i = 0, n = static_cast<int>(seconds * 2 + 0.5); i < n; ++i) w.world.Frame(500000);
   }
   bool asking() const { return dialog->object().activeSelf(); }
-  const std::string& text() const { return StateWorld::DialogText(*dialog); }
+  const std::string& text() const { return RoomWorld::DialogText(*dialog); }
 
-  StateWorld w;
+  RoomWorld w;
   WindowDialog* dialog = nullptr;
   WindowGameplay* gameplay = nullptr;
   std::vector<std::string> opened;

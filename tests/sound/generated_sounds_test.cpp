@@ -7,9 +7,9 @@
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
-#include "game/ui/music_player.h"
-#include "game/ui/sound_assets.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/music_player.h"
+#include "game/sound/sound_assets.h"
+#include "game/sound/sound_manager.h"
 #include "tests/audio/audio_test_util.h"
 
 using namespace pk;

@@ -10,8 +10,8 @@
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
 #include "game/state/save_manager.h"
-#include "game/ui/music_player.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/music_player.h"
+#include "game/sound/sound_manager.h"
 #include "tests/audio/audio_test_util.h"
 
 using namespace pk;
@@ -228,14 +228,14 @@ TEST_F(SoundTest, PauseMusicPausesAndResumesInPlace) {
 
 TEST_F(SoundTest, TheFirstLivingManagerIsTheInstance) {
   SoundManager* first = MakeManager("First");
-  EXPECT_EQ(SoundManager::Instance, first);
+  EXPECT_EQ(SoundManager::Instance.Get(), first);
   MakeManager("Second");
-  EXPECT_EQ(SoundManager::Instance, first);
+  EXPECT_EQ(SoundManager::Instance.Get(), first);
   world.Destroy(&first->object());
   world.Frame(test::kFrameMicros);
-  EXPECT_EQ(SoundManager::Instance, nullptr);  // destroyed with its scene: none
+  EXPECT_EQ(SoundManager::Instance.Get(), nullptr);  // destroyed with its scene: none
   SoundManager* third = MakeManager("Third");
-  EXPECT_EQ(SoundManager::Instance, third);
+  EXPECT_EQ(SoundManager::Instance.Get(), third);
 }
 
 // --- the music player

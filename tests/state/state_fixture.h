@@ -1,17 +1,13 @@
 #pragma once
 // A world with a saved store and a clock the test moves, wired to SaveManager.
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
-#include "engine/ui/text.h"
-#include "game/state/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
-#include "game/ui/window_dialog.h"
 
 namespace pufkin::test {
 
@@ -34,29 +30,6 @@ class StateWorld {
   ValuesController* AddNeeds(NeedArray spend) {
     return world.CreateObject("ValuesController")->AddComponent<ValuesController>(spend);
   }
-
-  // The room controller, configured inside its template so its start-up sees the fields.
-  MainController* AddRoom(const std::function<void(MainController&)>& configure = {}) {
-    MainController* mc = nullptr;
-    world.Instantiate("MainController", [&](pk::Object& root) {
-      mc = root.AddComponent<MainController>();
-      if (configure) configure(*mc);
-    });
-    return mc;
-  }
-
-  // The shared dialog, closed, with its message text.
-  WindowDialog* AddDialog() {
-    WindowDialog* dialog = nullptr;
-    world.Instantiate("WindowDialog", [&](pk::Object& root) {
-      root.SetActive(false);
-      dialog = root.AddComponent<WindowDialog>();
-      dialog->dialogText = world.CreateObject("Text", &root)->AddComponent<pk::Text>();
-    });
-    return dialog;
-  }
-  static const std::string& DialogText(WindowDialog& d) { return d.dialogText.Get()->text; }
-  static bool IsOpen(WindowDialog& d) { return d.object().activeSelf(); }
 
   pk::ManualClock clock;
   pk::World world;

@@ -104,7 +104,7 @@ TEST_F(DialogFixture, PopInScalesFromNinetyPercentOnUnscaledTime) {
 TEST(GUIWindow, OpenInTheRoomSwitchesSlapTriggersOffButTheDialogDoesNot) {
   UiWorld u;
   std::vector<bool> calls;
-  GUIWindow::setSlapTriggersActive = [&](pk::World&, bool on) { calls.push_back(on); };
+  auto listening = GUIWindow::slapTriggersWanted.Listen([&](bool on) { calls.push_back(on); });
   u.world.RegisterScene(0, "Main", [](pk::World& w) {
     pk::Object* canvas = kit::BuildCanvas(w);
     kit::MakeScreen(*canvas, "WindowSettings")->AddComponent<WindowSettingsStub>();
@@ -131,7 +131,6 @@ TEST(GUIWindow, OpenInTheRoomSwitchesSlapTriggersOffButTheDialogDoesNot) {
   u.Frame();
   Windows::GetWindow<WindowSettingsStub>(u.world)->Open();
   EXPECT_EQ(calls.size(), 1u);  // not the room: slaps are left alone
-  GUIWindow::setSlapTriggersActive = nullptr;
 }
 
 struct SuperButtonFixture : ::testing::Test {
@@ -208,7 +207,7 @@ TEST(LoadingManager, LoadsMainOnItsFirstFrameShowingProgressAndSurvives) {
   u.world.RegisterScene(100, "Loader", [](pk::World& w) { kit::BuildLoadingScreen(w); });
   u.world.LoadScene(100);
   u.Frame();
-  LoadingManager* manager = LoadingManager::Instance;
+  LoadingManager* manager = LoadingManager::Instance.Get();
   ASSERT_NE(manager, nullptr);
   pk::Handle<LoadingManager> handle = manager;
   std::vector<std::string> shown;
@@ -237,16 +236,16 @@ TEST(LoadingManager, ASecondOneDestroysItselfAndTheFirstStays) {
   u.Frame();
   EXPECT_FALSE(secondObject.Get());
   ASSERT_TRUE(firstHandle.Get());
-  EXPECT_EQ(LoadingManager::Instance, first);
+  EXPECT_EQ(LoadingManager::Instance.Get(), first);
 }
 
 TEST(LoadingManager, InstanceClearsWhenItsWorldGoes) {
   {
     UiWorld u;
     kit::BuildLoadingScreen(u.world);
-    EXPECT_NE(LoadingManager::Instance, nullptr);
+    EXPECT_NE(LoadingManager::Instance.Get(), nullptr);
   }
-  EXPECT_EQ(LoadingManager::Instance, nullptr);
+  EXPECT_EQ(LoadingManager::Instance.Get(), nullptr);
 }
 
 }  // namespace

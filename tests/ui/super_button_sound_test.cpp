@@ -4,7 +4,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_manager.h"
 #include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
 #include "ui_test_util.h"
@@ -30,7 +30,7 @@ TEST(SuperButtonSound, SharedClickAtPointFourOrOwnClipAtOne) {
   SuperButton* own = kit::MakeButton(*u.canvas, "Own", "Нет", kit::style::kCoral, {200, 80}, {0, -200});
   own->clip = Beep("boing");
   u.Frame();
-  ASSERT_EQ(SoundManager::Instance, sound);
+  ASSERT_EQ(SoundManager::Instance.Get(), sound);
 
   u.Tap(plain->object());
   EXPECT_FLOAT_EQ(VolumeOfEffect(u.world, "click"), SoundManager::kClickVolume);
@@ -42,7 +42,7 @@ TEST(SuperButtonSound, WithoutASoundManagerThePressStillShrinks) {
   pk::test::UiWorld u;
   SuperButton* b = kit::MakeButton(*u.canvas, "B", "OK", kit::style::kBlue, {200, 80});
   u.Frame();
-  ASSERT_EQ(SoundManager::Instance, nullptr);
+  ASSERT_EQ(SoundManager::Instance.Get(), nullptr);
   u.Down(u.PointOf(b->object()));
   EXPECT_FLOAT_EQ(b->object().localScale.x, 0.95f);
 }

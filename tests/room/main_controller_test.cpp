@@ -13,33 +13,97 @@
 #include "engine/physics/physics3d.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/state/main_controller.h"
-#include "game/state/room_state.h"
-#include "game/ui/music_player.h"
-#include "game/ui/sound_manager.h"
-#include "tests/state/state_fixture.h"
+#include "engine/animation/animator.h"
+#include "game/character/bear_controller.h"
+#include "game/character/creator.h"
+#include "game/character/emotion_controller.h"
+#include "game/character/eyes_controller.h"
+#include "game/room/main_controller.h"
+#include "game/room/room_quality.h"
+#include "game/room/room_state.h"
+#include "game/sound/music_player.h"
+#include "game/sound/sound_manager.h"
+#include "tests/room/room_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace pufkin {
 namespace {
 
-using test::StateWorld;
+using test::RoomWorld;
 
-// Records what the room asks of the rest of the room.
+// A real character holder with Pufkin's face controllers, and a recorder of what the room asks
+// of them: it reads the face after each call, so the calls are observed through the components
+// the room really drives.
 struct Recorder {
   std::vector<std::string> calls;
+  pk::World* world = nullptr;
+  pk::Handle<EmotionController> emotion;
+  pk::Handle<EyesController> eyes;
+  pk::Handle<pk::Animator> eyesAnim;
+  pk::Handle<RoomQuality> quality;
 
+  // Builds the holder and the creator before the controller, as the room's scene code does.
   void Plug(MainController& mc) {
-    auto& l = mc.links;
-    l.createPufkin = [this, &mc]() -> pk::Object* {
+    world = &mc.world();
+    pk::Object* holder = world->CreateObject("Bear");
+    auto* bear = holder->AddComponent<BearController>();
+    pk::Object* face = world->CreateObject("Face", holder);
+    auto* e = face->AddComponent<EmotionController>();
+    auto* y = face->AddComponent<EyesController>();
+    auto* anim = face->AddComponent<pk::Animator>();
+    auto controller = std::make_shared<pk::AnimatorController>("Eyes");
+    pk::AnimatorLayer layer;
+    layer.name = "Base";
+    layer.states.push_back(pk::AnimatorState{"Idle", nullptr, {}});
+    layer.states.push_back(pk::AnimatorState{"Up", nullptr, {}});
+    layer.states[0].transitions.push_back(pk::AnimatorTransition{"Up", "up"});
+    controller->layers.push_back(layer);
+    anim->SetController(controller);
+    y->anim = anim;
+    bear->emotion = e;
+    bear->eyes = y;
+    emotion = e;
+    eyes = y;
+    eyesAnim = anim;
+    mc.bearController = bear;
+    quality = world->CreateObject("RoomLook")->AddComponent<RoomQuality>();
+    mc.roomQuality = quality;
+    auto* creator = world->CreateObject("Creator")->AddComponent<Creator>();
+    creator->pufkinPrefab = [this](pk::Object& root) {
       calls.push_back(std::string("createPufkin newGame=") + (SaveManager::isNewGame() ? "1" : "0"));
-      return mc.world().CreateObject("Pufkin");
+      (void)root;
     };
-    l.setEmotion = [this](EmotionType e, float s) { calls.push_back("emotion " + ToString(e) + " " + Secs(s)); };
-    l.setEyes = [this](EyesType e, float s) { calls.push_back("eyes " + ToString(e) + " " + Secs(s)); };
-    l.moveEyes = [this](std::string_view how) { calls.push_back("moveEyes " + std::string(how)); };
-    l.setHolderEyes = [this](EyesType e, float s) { calls.push_back("holderEyes " + ToString(e) + " " + Secs(s)); };
-    l.setPufkinMaterial = [this](bool best) { calls.push_back(best ? "material high" : "material low"); };
+    mc.creator = creator;
+  }
+
+  // What the face shows now, and for how long it stays locked (to a tenth of a second).
+  std::vector<std::string> Observe() {
+    std::vector<std::string> seen;
+    pk::Animator* a = eyesAnim.Get();
+    const bool moved = a && a->IsTriggerSet("up");  // before any frame lets a transition take it
+    if (moved) a->ResetTrigger("up");
+    EmotionController* e = emotion.Get();
+    EyesController* y = eyes.Get();
+    if (e && e->locked()) {
+      const std::string shown = ToString(e->currentEmotion);
+      seen.push_back("emotion " + shown + " " + Secs(LockedFor(true)));
+    }
+    if (y && y->locked()) {
+      const std::string shown = ToString(y->currentType);
+      seen.push_back("eyes " + shown + " " + Secs(LockedFor(false)));
+    }
+    if (moved) seen.push_back("moveEyes up");
+    return seen;
+  }
+  // Steps the world a physics step at a time until the lock ends.
+  float LockedFor(bool emotionLock) {
+    int steps = 0;
+    auto locked = [&] { return emotionLock ? emotion.Get()->locked() : eyes.Get()->locked(); };
+    while (locked() && steps < 500) {
+      world->Frame(20000);
+      ++steps;
+    }
+    return static_cast<float>(steps) * 0.02f;
   }
   static std::string Secs(float s) {
     char buf[16];
@@ -52,7 +116,7 @@ TEST(MainController, FreshInstallGetsTheNewGameDefaultsOnce) {
   pk::test::TempDir dir;
   const std::string path = dir / "store.db";
   {
-    StateWorld w(path);
+    RoomWorld w(path);
     pk::LogCapture log;
     Recorder rec;
     auto* mc = w.AddRoom([&](MainController& m) { rec.Plug(m); });
@@ -79,7 +143,7 @@ TEST(MainController, FreshInstallGetsTheNewGameDefaultsOnce) {
     SaveManager::SetMusicOn(false);
     w.Frame();
   }
-  StateWorld w(path);
+  RoomWorld w(path);
   pk::LogCapture log;
   w.AddRoom();
   EXPECT_EQ(log.Count("New game!"), 0);
@@ -89,10 +153,10 @@ TEST(MainController, FreshInstallGetsTheNewGameDefaultsOnce) {
 }
 
 TEST(MainController, StartUpSetsTheDeviceAndTheEngineUp) {
-  StateWorld w;
+  RoomWorld w;
   w.world.SetTimeScale(0);  // left paused by a dialog of the last scene
   auto* mc = w.AddRoom();
-  EXPECT_EQ(MainController::Instance(), mc);
+  EXPECT_EQ(MainController::Instance.Get(), mc);
   EXPECT_EQ(w.world.timeScale(), 1.0f);
   EXPECT_EQ(w.world.device().orientation, pk::DeviceWishes::Orientation::Portrait);
   EXPECT_EQ(w.world.device().targetFrameRate, 60);
@@ -105,13 +169,13 @@ TEST(MainController, StartUpSetsTheDeviceAndTheEngineUp) {
 
 TEST(MainController, InstanceIsGoneWithItsScene) {
   {
-    StateWorld w;
+    RoomWorld w;
     w.AddRoom();
-    EXPECT_NE(MainController::Instance(), nullptr);
+    EXPECT_NE(MainController::Instance.Get(), nullptr);
   }
-  EXPECT_EQ(MainController::Instance(), nullptr);
+  EXPECT_EQ(MainController::Instance.Get(), nullptr);
   // Points gained outside the room are only stored.
-  StateWorld w;
+  RoomWorld w;
   SaveManager::SetLevelPoints(500);
   EXPECT_EQ(SaveManager::levelPoints(), 500.0f);
 }
@@ -132,7 +196,7 @@ TEST(MainController, ShownLevelThresholds) {
 }
 
 TEST(MainController, FirstFrameShowsCoinsAndLevelAndPaysNothing) {
-  StateWorld w;
+  RoomWorld w;
   SaveManager::SetLevelPoints(1000);
   WindowDialog* dialog = w.AddDialog();
   pk::Object* screen = w.world.CreateObject("Screen");
@@ -154,7 +218,7 @@ TEST(MainController, FirstFrameShowsCoinsAndLevelAndPaysNothing) {
   EXPECT_NEAR(circle->fillAmount, 95.69f / 371.29f, 1e-4f);
   EXPECT_EQ(mc->shownLevel(), "6");
   EXPECT_EQ(mc->prevLevel, 6);
-  EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+  EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
   EXPECT_EQ(SaveManager::coinsCount(), 500);
 
   nlohmann::json dump;
@@ -178,7 +242,7 @@ TEST(MainController, LevelUpRewardIsPaidOncePerRefreshByTheLevelReached) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
-    StateWorld w;
+    RoomWorld w;
     SaveManager::SetLevelPoints(c.from);
     WindowDialog* dialog = w.AddDialog();
     auto* mc = w.AddRoom();
@@ -189,27 +253,27 @@ TEST(MainController, LevelUpRewardIsPaidOncePerRefreshByTheLevelReached) {
     EXPECT_EQ(mc->shownLevel(), std::to_string(c.level));
     EXPECT_EQ(SaveManager::coinsCount(), coins + c.reward);
     if (c.reward == 0) {
-      EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+      EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
       EXPECT_EQ(w.world.timeScale(), 1.0f);
       continue;
     }
-    ASSERT_TRUE(StateWorld::IsOpen(*dialog));
-    EXPECT_EQ(StateWorld::DialogText(*dialog), MainController::LevelUpText(c.level, c.reward));
+    ASSERT_TRUE(RoomWorld::IsOpen(*dialog));
+    EXPECT_EQ(RoomWorld::DialogText(*dialog), MainController::LevelUpText(c.level, c.reward));
     EXPECT_EQ(mc->shownCoins(), std::to_string(coins + c.reward));
     EXPECT_EQ(w.world.timeScale(), 0.0f);  // the room waits for the dialog
     dialog->_OK_();
     EXPECT_EQ(w.world.timeScale(), 1.0f);
-    EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+    EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
 
     SaveManager::SetLevelPoints(c.to);  // the same level again pays nothing
-    EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+    EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
     EXPECT_EQ(SaveManager::coinsCount(), coins + c.reward);
   }
   EXPECT_EQ(MainController::LevelUpText(2, 200), "Ураааа, Ты достиг 2 уровня! Держи 200 монет за старания :)");
 }
 
 TEST(MainController, RewardWithoutADialogDoesNotPauseTheRoom) {
-  StateWorld w;  // a scene without the dialog
+  RoomWorld w;  // a scene without the dialog
   w.AddRoom();
   w.Frame();
   SaveManager::SetLevelPoints(150);
@@ -218,11 +282,9 @@ TEST(MainController, RewardWithoutADialogDoesNotPauseTheRoom) {
 }
 
 TEST(MainController, CoinsAddAndShow) {
-  StateWorld w;
-  int wardrobeRefreshes = 0;
+  RoomWorld w;
   pk::Text* coins = w.world.CreateObject("Coins")->AddComponent<pk::Text>();
   auto* mc = w.AddRoom([&](MainController& m) {
-    m.links.updateWardrobeCoins = [&] { ++wardrobeRefreshes; };
     m.coinsText = coins;
   });
   mc->AddCoins(25);
@@ -230,11 +292,10 @@ TEST(MainController, CoinsAddAndShow) {
   EXPECT_EQ(coins->text, "525");
   mc->AddCoins(-600);
   EXPECT_EQ(coins->text, "-75");
-  EXPECT_GE(wardrobeRefreshes, 2);
 }
 
 TEST(MainController, CareActionShowsExactlyItsObject) {
-  StateWorld w;
+  RoomWorld w;
   Recorder rec;
   std::vector<pk::Object*> actions;
   pk::Object* games = w.world.CreateObject("GamesButtons");
@@ -251,14 +312,14 @@ TEST(MainController, CareActionShowsExactlyItsObject) {
     SCOPED_TRACE(ToString(action));
     games->SetActive(true);
     gameplay->SetActive(false);
-    rec.calls.clear();
+    rec.eyes->SetEyes(EyesType::Angry, 0);
     mc->SetActiveAction(action, a % 2 == 0);
     EXPECT_EQ(mc->CurrentAction, action);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(actions[static_cast<size_t>(i)]->activeSelf(), i == a) << i;
     EXPECT_FALSE(games->activeSelf());
     EXPECT_TRUE(gameplay->activeSelf());
-    if (action == ActionType::Sleep) EXPECT_TRUE(rec.calls.empty());
-    else EXPECT_EQ(rec.calls, std::vector<std::string>{"holderEyes Simple 0.0"});
+    // Every action but sleep (which closes them itself) resets the holder's eyes.
+    EXPECT_EQ(rec.eyes->currentType, action == ActionType::Sleep ? EyesType::Angry : EyesType::Simple);
   }
 }
 
@@ -274,14 +335,13 @@ TEST(MainController, TouchZones) {
       {TouchZoneType::Foot, {}},
       {TouchZoneType::Fap, {"emotion Smile2 0.5", "moveEyes up"}},
   };
-  StateWorld w;
+  RoomWorld w;
   Recorder rec;
   auto* mc = w.AddRoom([&](MainController& m) { rec.Plug(m); });
   for (const auto& c : cases) {
-    rec.calls.clear();
     pk::LogCapture log;
     mc->TouchToZone(c.zone);
-    EXPECT_EQ(rec.calls, c.calls) << ToString(c.zone);
+    EXPECT_EQ(rec.Observe(), c.calls) << ToString(c.zone);
     // No voice clips in this room: the zones that speak say so in the log instead of crashing.
     const bool speaks = c.zone == TouchZoneType::Eye || c.zone == TouchZoneType::Fap;
     EXPECT_EQ(log.Contains("voice clip"), speaks) << ToString(c.zone);
@@ -289,7 +349,7 @@ TEST(MainController, TouchZones) {
 }
 
 TEST(MainController, SpeaksAndCheersThroughTheSoundManager) {
-  StateWorld w;
+  RoomWorld w;
   pk::AudioOptions options;
   options.output = pk::AudioOptions::Output::None;
   auto* audio = w.world.AddService(std::make_unique<pk::Audio>(w.world, options));
@@ -329,7 +389,7 @@ TEST(MainController, SpeaksAndCheersThroughTheSoundManager) {
 }
 
 TEST(MainController, OpensScenesByBuildIndex) {
-  StateWorld w;
+  RoomWorld w;
   w.world.RegisterScene(1, "Doll", [](pk::World&) {});
   w.world.RegisterScene(7, "Runner", [](pk::World&) {});
   w.world.RegisterScene(0, "Main", [](pk::World& world) { world.CreateObject("Room"); });
@@ -354,7 +414,7 @@ TEST(MainController, OpensScenesByBuildIndex) {
 }
 
 TEST(MainController, GraphicsSwitch) {
-  StateWorld w;
+  RoomWorld w;
   Recorder rec;
   pk::Object* high = w.world.CreateObject("High");
   pk::Object* low = w.world.CreateObject("Low");
@@ -371,32 +431,33 @@ TEST(MainController, GraphicsSwitch) {
   mc->_ChangeGraphics_();
   EXPECT_TRUE(high->activeSelf());
   EXPECT_FALSE(low->activeSelf());
-  EXPECT_EQ(rec.calls.back(), "material high");
-  EXPECT_EQ(rec.calls[rec.calls.size() - 2], "material low");
+  EXPECT_TRUE(rec.quality->best());
+  mc->_ChangeGraphics_();
+  EXPECT_FALSE(rec.quality->best());
 }
 
 TEST(MainController, DamagedSaveIsToldOnce) {
   pk::test::TempDir dir;
   const std::string path = dir / "store.db";
   std::ofstream(path) << std::string(3000, '#');
-  StateWorld w(path);
+  RoomWorld w(path);
   ASSERT_TRUE(w.store->recoveredFromCorruption());
   WindowDialog* dialog = w.AddDialog();
   w.AddRoom();
   w.Frame();
-  ASSERT_TRUE(StateWorld::IsOpen(*dialog));
-  EXPECT_EQ(StateWorld::DialogText(*dialog), MainController::kStoreRecoveredText);
+  ASSERT_TRUE(RoomWorld::IsOpen(*dialog));
+  EXPECT_EQ(RoomWorld::DialogText(*dialog), MainController::kStoreRecoveredText);
   EXPECT_EQ(SaveManager::coinsCount(), 500);  // a fresh game
   dialog->_OK_();
 
   // The room loaded again in the same run does not repeat it.
   w.AddRoom();
   w.Frame();
-  EXPECT_FALSE(StateWorld::IsOpen(*dialog));
+  EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
 }
 
 TEST(MainController, RoomStateBuildsBothComponents) {
-  StateWorld w;
+  RoomWorld w;
   RoomState room = AddRoomState(w.world);
   ASSERT_NE(room.mainController, nullptr);
   ASSERT_NE(room.valuesController, nullptr);

@@ -1,4 +1,4 @@
-#include "game/ui/window_gameplay.h"
+#include "game/room/window_gameplay.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>
@@ -6,7 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "game/state/main_controller.h"
+#include "game/character/bear_controller.h"
+#include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/ui/app_links.h"
 #include "game/ui/window_dialog.h"
@@ -59,14 +60,14 @@ bool WindowGameplay::SwitchTo(std::string_view typeName) {
 // --- buttons
 
 void WindowGameplay::ChooseAction(int actionNum) {
-  MainController* room = MainController::Instance();
+  MainController* room = MainController::Instance.Get();
   if (!room) {
     pk::Log::Warning("ChooseAction: no room controller");
     return;
   }
   room->SetActiveAction(static_cast<ActionType>(actionNum), false);
   if (pk::Object* share = shareButton.Get()) share->SetActive(true);
-  if (updateEmotion) updateEmotion();
+  if (BearController* bear = BearController::Instance.Get()) bear->UpdateEmotion();
 }
 
 void WindowGameplay::_OpenSettings_() { SwitchTo("WindowSettings"); }
@@ -80,7 +81,7 @@ void WindowGameplay::_OpenChat_() {
     return;
   }
   // Typing over Pufkin must not poke him.
-  if (MainController* room = MainController::Instance())
+  if (MainController* room = MainController::Instance.Get())
     if (pk::Object* catcher = room->bearCollider.Get()) catcher->SetActive(false);
   chat->Open();
   Close();
@@ -94,15 +95,17 @@ void WindowGameplay::_OpenShopOnCoins_() {
     pk::Log::Warning("The room has no screen WindowShop");
     return;
   }
-  MainController* room = MainController::Instance();
-  if (room && room->CurrentAction == ActionType::Fap && hideBear) hideBear();
+  MainController* room = MainController::Instance.Get();
+  // The touch action's flat Pufkin must not show over the shop.
+  if (room && room->CurrentAction == ActionType::Fap)
+    if (BearController* bear = BearController::Instance.Get()) bear->SetBearTransform(pk::Vec3::Zero(), pk::Vec3::Zero());
   shop->Open();
   if (changeShopPage) changeShopPage(*shop, kCoinsShopPage);
   Close();
 }
 
 void WindowGameplay::_ChooseFap_() {
-  MainController* room = MainController::Instance();
+  MainController* room = MainController::Instance.Get();
   if (!room) return;
   room->SetActiveAction(ActionType::Smile, false);
   if (chooseGame) chooseGame(-1);

@@ -1,4 +1,4 @@
-#include "game/ui/music_player.h"
+#include "game/sound/music_player.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,8 +7,8 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "game/ui/sound_assets.h"
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_assets.h"
+#include "game/sound/sound_manager.h"
 
 namespace pufkin {
 

@@ -1,11 +1,11 @@
-#include "game/state/room_state.h"
+#include "game/room/room_state.h"
 
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
-#include "game/state/main_controller.h"
+#include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 

@@ -1,4 +1,4 @@
-#include "game/ui/sound_assets.h"
+#include "game/sound/sound_assets.h"
 
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"

@@ -11,7 +11,6 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
-#include "game/state/room_links.h"
 #include "game/state/types.h"
 
 namespace pk {
@@ -22,6 +21,9 @@ class Text;
 
 namespace pufkin {
 
+class BearController;
+class Creator;
+class RoomQuality;
 class ValuesController;
 
 // Products every new game starts with. Names as the wardrobe catalogue spells them.
@@ -29,15 +31,25 @@ inline constexpr const char* kStartClothes[] = {"Кросы", "Черные шт
                                                  "Космом"};
 inline constexpr int kStartCoins = 500;
 
+class EmotionController;
+class EyesController;
+
 class MainController final : public pk::Component {
  public:
-  // The living room controller, or null (also once its scene is gone).
-  static MainController* Instance();
+  // Which of `clips` Pufkin says when a zone is touched.
+  static constexpr size_t kEyeTouchedClip = 2;
+  static constexpr size_t kFapTouchedClip = 5;
+
+  // The living room controller: set when created, absent once its scene is gone.
+  static inline pk::Handle<MainController> Instance;
 
   // --- designer-set (set before the controller is created: its start-up reads them)
   pk::Handle<ValuesController> valuesController;
+  pk::Handle<Creator> creator;                // builds Pufkin at start-up
+  pk::Handle<BearController> bearController;  // the character holder he stands in
+  pk::Handle<RoomQuality> roomQuality;        // the room's lit materials, switched with the graphics
   std::array<pk::Handle<pk::Object>, 5> actionsObjects;  // one per ActionType Food..Fap
-  std::vector<pk::AudioClipPtr> clips;  // [2] eye touched, [5] the Fap zone touched
+  std::vector<pk::AudioClipPtr> clips;  // [kEyeTouchedClip], [kFapTouchedClip]
   pk::AudioClipPtr newLevel;            // the level-up sound
   pk::Handle<pk::Object> bearCollider;  // catches touches on Pufkin; screens switch it off and on
   pk::Handle<pk::Object> gamesButtons;
@@ -48,7 +60,6 @@ class MainController final : public pk::Component {
   pk::Handle<pk::Text> levelText;
   pk::Handle<pk::Text> levelPointsText;
   pk::Handle<pk::Image> levelCircle;  // radial fill: progress to the next level
-  RoomLinks links;
 
   // --- state
   ActionType CurrentAction = ActionType::None;
@@ -89,7 +100,10 @@ class MainController final : public pk::Component {
   void Start() override;
 
  private:
+  void CreatePufkin();
   void WriteNewGameDefaults();
+  EmotionController* HolderEmotion() const;
+  EyesController* HolderEyes() const;
   void Say(size_t clip);
   void ShowStoreRecovery();
   bool OpenInfo(const std::string& text, std::function<void()> ok);

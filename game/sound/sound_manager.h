@@ -13,9 +13,8 @@ namespace pufkin {
 
 class SoundManager final : public pk::Component {
  public:
-  // The sound manager in use (null when none lives). Set when one is created and there is no
-  // living one; cleared when that one is destroyed.
-  static SoundManager* Instance;
+  // The sound manager in use: the first one created while none lives; absent once it is gone.
+  static inline pk::Handle<SoundManager> Instance;
 
   // --- designer-set
   pk::Handle<pk::AudioSource> music;  // volume 0.4 while music is on, 0 while off
@@ -41,7 +40,6 @@ class SoundManager final : public pk::Component {
   void UpdateStates();
 
   void Dump(nlohmann::json& out) const override;
-  ~SoundManager() override;
 
   // Volumes the switches give the channels.
   static constexpr float kMusicOnVolume = 0.4f;
@@ -53,7 +51,6 @@ class SoundManager final : public pk::Component {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 };
 
 // The effect template used when the scene sets none: one object with an AudioSource.

@@ -1,4 +1,4 @@
-#include "game/state/main_controller.h"
+#include "game/room/main_controller.h"
 
 #include <cmath>
 #include <limits>
@@ -9,20 +9,25 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics3d.h"
 #include "engine/store/key_value_store.h"
-#include "game/state/save_manager.h"
-#include "game/state/values_controller.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
-#include "game/ui/music_player.h"
-#include "game/ui/sound_manager.h"
+#include "game/character/bear_controller.h"
+#include "game/character/creator.h"
+#include "game/character/emotion_controller.h"
+#include "game/character/eyes_controller.h"
+#include "game/character/pufkin_template.h"
+#include "game/character/touch_zone.h"
+#include "game/room/room_quality.h"
+#include "game/sound/music_player.h"
+#include "game/sound/sound_manager.h"
+#include "game/state/save_manager.h"
+#include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
 #include "game/ui/windows.h"
 
 namespace pufkin {
 
 namespace {
-
-pk::Handle<MainController> instance;
 
 // The level points shown as a whole number; huge or broken values must not overflow the cast.
 int TruncatedPoints(float points) {
@@ -35,8 +40,6 @@ int TruncatedPoints(float points) {
 const char* const MainController::kStoreRecoveredText =
     "Не удалось прочитать сохранённую игру: файл сохранения повреждён. Мы отложили его копию и начали игру заново.";
 
-MainController* MainController::Instance() { return instance.Get(); }
-
 // --- start-up
 
 void MainController::Awake() {
@@ -46,15 +49,30 @@ void MainController::Awake() {
   world().EnsureService<pk::Physics3D>().SetGravity(pk::Vec3{0, -20, 0});
   SaveManager::SetMusicOn(true);  // every load of the room turns the music switch back on
   device.targetFrameRate = 60;
-  instance = this;
+  Instance = this;
   world().SetTimeScale(1);  // a dialog of the last scene may have left the game paused
   device.screenNeverSleeps = true;
   if (MusicPlayer* player = world().FindObjectOfType<MusicPlayer>(true)) player->SetVisible(true);
 
-  if (links.createPufkin) pufkin = links.createPufkin();
+  // The saved state and Pufkin's body announce; the room decides what follows.
+  SaveManager::levelPointsChanged.Subscribe(this, &MainController::UpdateLevelPoints);
+  TouchZone::touched.Subscribe(this, &MainController::TouchToZone);
+
+  CreatePufkin();
 
   if (SaveManager::isNewGame()) WriteNewGameDefaults();
   UpdateCoinsCount();
+}
+
+// Pufkin from his template, made the room's animated figure and put in the character holder.
+void MainController::CreatePufkin() {
+  Creator* c = creator.Get();
+  if (!c) return;
+  pk::Object* made = c->CreatePufkin();
+  if (!made) return;
+  AdaptPufkinForRoom(*made);
+  if (BearController* bear = bearController.Get()) bear->AttachPufkin(*made);
+  pufkin = made;
 }
 
 void MainController::WriteNewGameDefaults() {
@@ -98,7 +116,6 @@ void MainController::AddCoins(int extraCoins) {
 void MainController::UpdateCoinsCount() {
   coinsText_ = std::to_string(SaveManager::coinsCount());
   if (pk::Text* t = coinsText.Get()) t->text = coinsText_;
-  if (links.updateWardrobeCoins) links.updateWardrobeCoins();
 }
 
 MainController::ShownLevel MainController::ShownLevelFor(float levelPoints) {
@@ -150,7 +167,19 @@ void MainController::SetActiveAction(ActionType action, bool /*force*/) {
   CurrentAction = action;
   for (size_t i = 0; i < actionsObjects.size(); ++i)
     if (pk::Object* o = actionsObjects[i].Get()) o->SetActive(static_cast<int>(i) == static_cast<int>(action));
-  if (action != ActionType::Sleep && links.setHolderEyes) links.setHolderEyes(EyesType::Simple, 0);
+  if (action != ActionType::Sleep)
+    if (EyesController* eyes = HolderEyes()) eyes->SetEyes(EyesType::Simple, 0);
+}
+
+// Pufkin's face, through the character holder.
+EmotionController* MainController::HolderEmotion() const {
+  BearController* bear = BearController::Instance.Get();
+  return bear ? bear->emotion.Get() : nullptr;
+}
+
+EyesController* MainController::HolderEyes() const {
+  BearController* bear = BearController::Instance.Get();
+  return bear ? bear->eyes.Get() : nullptr;
 }
 
 void MainController::Say(size_t clip) {
@@ -162,24 +191,26 @@ void MainController::Say(size_t clip) {
 }
 
 void MainController::TouchToZone(TouchZoneType type) {
+  EmotionController* emotion = HolderEmotion();
+  EyesController* eyes = HolderEyes();
   switch (type) {
     case TouchZoneType::Puzo:
-      if (links.setEmotion) links.setEmotion(EmotionType::Wow, 0.3f);
+      if (emotion) emotion->SetEmotion(EmotionType::Wow, 0.3f);
       break;
     case TouchZoneType::Mouth:
-      if (links.setEmotion) links.setEmotion(EmotionType::Smile3, 0.3f);
+      if (emotion) emotion->SetEmotion(EmotionType::Smile3, 0.3f);
       break;
     case TouchZoneType::Eye:
-      if (links.setEyes) links.setEyes(EyesType::Lock, 0.5f);
-      Say(2);
+      if (eyes) eyes->SetEyes(EyesType::Lock, 0.5f);
+      Say(kEyeTouchedClip);
       break;
     case TouchZoneType::Hand:
     case TouchZoneType::Foot:
       break;
     case TouchZoneType::Fap:
-      if (links.setEmotion) links.setEmotion(EmotionType::Smile2, 0.5f);
-      if (links.moveEyes) links.moveEyes("up");
-      Say(5);
+      if (emotion) emotion->SetEmotion(EmotionType::Smile2, 0.5f);
+      if (eyes) eyes->MoveEyes("up");
+      Say(kFapTouchedClip);
       break;
   }
 }
@@ -198,7 +229,8 @@ void MainController::_OpenDallScene_() { OpenGame(1); }
 
 void MainController::_ChangeGraphics_() {
   bestGraphics_ = !bestGraphics_;
-  if (links.setPufkinMaterial) links.setPufkinMaterial(bestGraphics_);
+  if (pk::Object* p = pufkin.Get()) SetPufkinQuality(*p, bestGraphics_);
+  if (RoomQuality* q = roomQuality.Get()) q->SetBest(bestGraphics_);
   for (auto& h : hightObjs)
     if (pk::Object* o = h.Get()) o->SetActive(bestGraphics_);
   for (auto& h : lowObjs)

@@ -1,15 +1,14 @@
-#include "game/ui/sound_manager.h"
+#include "game/sound/sound_manager.h"
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
-#include "game/ui/sound_assets.h"
-#include "game/ui/sound_switches.h"
+#include "game/sound/sound_assets.h"
+#include "game/sound/sound_switches.h"
 
 namespace pufkin {
 
-SoundManager* SoundManager::Instance = nullptr;
 
 void DefaultSoundPrefab(pk::Object& root) { root.AddComponent<pk::AudioSource>(); }
 
@@ -22,9 +21,6 @@ pk::AudioSource* MakeChannel(pk::Object& parent, const char* name, bool loop) {
 }
 }  // namespace
 
-SoundManager::~SoundManager() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void SoundManager::Awake() {
   if (!Instance) Instance = this;
@@ -44,9 +40,6 @@ void SoundManager::Awake() {
 
 void SoundManager::Start() { UpdateStates(); }
 
-void SoundManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void SoundManager::PlayClip(const pk::AudioClipPtr& clip, float volume, float pitch) {
   if (!SoundsSwitchOn(world())) return;
@@ -98,7 +91,7 @@ void SoundManager::UpdateStates() {
 }
 
 void SoundManager::Dump(nlohmann::json& out) const {
-  out["instance"] = Instance == this;
+  out["instance"] = Instance.Get() == this;
   if (auto* m = music.Get()) {
     out["music"] = {{"clip", m->clip ? m->clip->name() : ""}, {"volume", m->volume}, {"isPlaying", m->isPlaying()},
                     {"isPaused", m->isPaused()}};

@@ -1,4 +1,4 @@
-#include "game/ui/sound_switches.h"
+#include "game/sound/sound_switches.h"
 
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"

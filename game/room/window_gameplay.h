@@ -24,12 +24,7 @@ class WindowGameplay final : public GUIWindow {
   // --- designer-set
   pk::Handle<pk::Object> shareButton;  // shown once a care action is chosen, never hidden here
 
-  // What the room wires in from parts that live elsewhere; an empty link does nothing.
-  // Pufkin's face from the needs (BearController.Instance.UpdateEmotion).
-  std::function<void()> updateEmotion;
-  // Hides the 2D Pufkin of the touch action before the shop covers the room
-  // (BearController.Instance.SetBearTransform(zero, zero)).
-  std::function<void()> hideBear;
+  // Until the game hub and the shop land, their page choices are links the scene fills in.
   // The game hub's page choice (GamePage._ChooseGame_).
   std::function<void(int)> chooseGame;
   // The shop's page switch (WindowShop._ChangePage_) on the shop that was just opened.

@@ -18,6 +18,7 @@
 #include "game/character/voice_lines.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
@@ -166,7 +167,17 @@ void BuildMainScene(pk::World& world) {
   pk::World* w = &world;
   hud.shareButton->GetComponent<SuperButton>()->onClick.AddListener([w] { TakePhoto(*w); });
 
-  (void)room;
+  RoomParts parts{world, look, hud};
+  parts.canvas = canvas;
+  parts.gameplay = gameplay;
+  parts.room = room;
+  parts.bear = bear;
+  parts.creator = creator;
+  parts.bearCollider = catcher;
+  parts.actionObjects = actionObjects;
+  // The features, each from its own file in game/scenes/ (one line each, in layer order).
+  (void)parts;
+
   kit::BuildDialog(*canvas);
   gameplay->Open();
 }

@@ -38,6 +38,10 @@ int TruncatedPoints(float points) {
 
 }  // namespace
 
+const char* const MainController::kStoreSalvagedText =
+    "Сохранение было повреждено, мы восстановили всё, что удалось прочитать. Можно играть дальше!";
+const char* const MainController::kStoreFromBackupText =
+    "Сохранение было повреждено, мы восстановили его из резервной копии. Последние минуты игры могли не сохраниться.";
 const char* const MainController::kStoreRecoveredText =
     "Не удалось прочитать сохранённую игру: файл сохранения повреждён. Мы отложили его копию и начали игру заново.";
 
@@ -97,7 +101,12 @@ void MainController::Start() {
 void MainController::ShowStoreRecovery() {
   pk::KeyValueStore* store = SaveManager::store();
   if (!store || !store->recoveredFromCorruption() || !Windows::GetWindow<WindowDialog>(world())) return;
-  if (store->TakeRecoveryNotice()) OpenInfo(kStoreRecoveredText, nullptr);
+  if (!store->TakeRecoveryNotice()) return;
+  switch (store->recovery()) {
+    case pk::KeyValueStore::Recovery::Salvaged: OpenInfo(kStoreSalvagedText, nullptr); break;
+    case pk::KeyValueStore::Recovery::FromBackup: OpenInfo(kStoreFromBackupText, nullptr); break;
+    default: OpenInfo(kStoreRecoveredText, nullptr); break;
+  }
 }
 
 bool MainController::OpenInfo(const std::string& text, std::function<void()> ok) {

@@ -91,7 +91,11 @@ class MainController final : public pk::Component {
   };
   static ShownLevel ShownLevelFor(float levelPoints);
   static std::string LevelUpText(int level, int reward);
+  // What the player is told once when the saved game was damaged: a new game, what could be
+  // read back, or the backup.
   static const char* const kStoreRecoveredText;
+  static const char* const kStoreSalvagedText;
+  static const char* const kStoreFromBackupText;
 
   void Dump(nlohmann::json& out) const override;
 

@@ -19,6 +19,7 @@
 #include "game/content/songs.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_online.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
@@ -176,6 +177,7 @@ void BuildMainScene(pk::World& world) {
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   (void)parts;
+  BuildRoomOnline(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

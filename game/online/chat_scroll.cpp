@@ -126,6 +126,11 @@ void ChatScroll::Place() {
     rt->Place({0.5f, 1}, {0.5f, 1}, {0, offset}, {viewSize.x, height});
   }
   if (pk::Object* b = newLinesButton.Get()) b->SetActive(newBelow_ && !following_);
+  if (pk::Object* h = emptyHint.Get()) {
+    const pk::Text* t = text.Get();
+    const bool empty = !t || t->text.find_first_not_of('\n') == std::string::npos;
+    if (h->activeSelf() != empty) h->SetActive(empty);
+  }
 }
 
 void ChatScroll::Dump(nlohmann::json& out) const {

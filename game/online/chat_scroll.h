@@ -23,6 +23,7 @@ class ChatScroll final : public pk::Component {
   pk::Handle<pk::Object> content;  // holds `text`, pivot at its top
   pk::Handle<pk::Text> text;
   pk::Handle<pk::Object> newLinesButton;
+  pk::Handle<pk::Object> emptyHint;  // shown while there is no line to show
   pk::Vec2 viewSize{460, 600};  // the viewport, canvas units
 
   // Replaces the chat; keeps the reader's place unless they are at the end.

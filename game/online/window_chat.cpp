@@ -92,6 +92,7 @@ void WindowChat::UpdateLoginButton() {
 
 void WindowChat::ShowAdminButtons(bool on) {
   SetActive(adminButtons, on);
+  SetActive(changeNameButton, !on && SignedIn());
   // Leaving the administrator mode leaves its page too.
   if (!on && pages.size() > 1) _ChangePage_(0);
   if (pk::Text* t = adminStatusText.Get()) {
@@ -106,8 +107,7 @@ void WindowChat::RefreshNameLine() {
   pk::Text* t = nameText.Get();
   if (!t) return;
   if (AdminMode()) {
-    t->SetText("Ты пишешь как <color=" + ColorToHex(adminColor) + ">" + ChatFormat::EscapeMarkup(adminName) +
-               "</color> (администратор)");
+    t->SetText("Ты — <color=" + ColorToHex(adminColor) + ">" + ChatFormat::EscapeMarkup(adminName) + "</color>, админ");
   } else if (SignedIn()) {
     t->SetText("Ты пишешь как <b>" + ChatFormat::EscapeMarkup(UserName()) + "</b>");
   } else {

@@ -39,7 +39,8 @@ class WindowChat final : public GUIWindow {
   std::string adminName = "Пуфкин";
   // --- our own additions, set by the scene code
   pk::Handle<ChatScroll> scroll;           // the view chatText scrolls in
-  pk::Handle<pk::Text> nameText;           // "Ты пишешь как ..." above the input
+  pk::Handle<pk::Text> nameText;           // "Ты пишешь как ..." above the chat
+  pk::Handle<pk::Object> changeNameButton; // the nickname's door (desktop), not in administrator mode
   pk::Handle<pk::Text> adminStatusText;    // the administrator page's line about the token
   pk::Handle<pk::Object> bearCollider;     // the room's touch catcher, shown again on the way back
   std::function<void()> openGameplay;      // the room's way back to its gameplay screen

@@ -42,6 +42,11 @@ namespace style = kit::style;
 namespace {
 
 constexpr Color kChatPaper = Color::Hex(0xF7F3FF);
+// The chat itself is dark: the server gives players light colours (and the administrator
+// whatever colour is set), which read well only on a dark page.
+constexpr Color kChatNightTop = Color::Hex(0x40366A);
+constexpr Color kChatNightBottom = Color::Hex(0x2E2650);
+constexpr Color kChatInk = Color::Hex(0xF3EEFF);
 constexpr Color kErrorFill = Color::Hex(0xFFE4E6);
 constexpr Color kErrorInk = Color::Hex(0xC23A55);
 
@@ -90,40 +95,43 @@ WindowChat* BuildChat(RoomParts& parts, bool canPickNickname) {
   chat->openGameplay = [gameplay] { gameplay->Open(); };
 
   pk::Object* panel = kit::MakePanel(*root, "Panel", {508, 916});
-  Title(*panel, "Чат игроков");
-  SuperButton* back = kit::MakeIconButton(*panel, "Back", IconType::ArrowLeft, style::kBlue, 68, {52, -48}, {0, 1});
+  Title(*panel, "Чат игроков", -24);
+  SuperButton* back = kit::MakeIconButton(*panel, "Back", IconType::ArrowLeft, style::kBlue, 68, {52, -54}, {0, 1});
   kit::Rect(back->object()).pivot = {0.5f, 0.5f};
   back->onClick.AddListener([chat] { chat->_BackToGameplay_(); });
 
   // Who the player writes as, and the way to change it.
-  pk::Text* name = Label(*panel, "NameLine", "", 22, {360, 36}, {24, -104}, {0, 1}, style::kInkSoft, pk::TextAlign::Left);
+  pk::Text* name = Label(*panel, "NameLine", "", 22, {290, 48}, {24, -96}, {0, 1}, style::kInkSoft, pk::TextAlign::Left);
+  name->bestFit = true;
+  name->minFontSize = 14;
   chat->nameText = name;
   if (canPickNickname) {
-    SuperButton* rename = kit::MakeButton(*panel, "ChangeName", "Сменить ник", style::kWhite, {150, 46}, {-20, -106}, {1, 1});
+    SuperButton* rename = kit::MakeButton(*panel, "ChangeName", "Сменить ник", style::kWhite, {160, 48}, {-20, -96}, {1, 1});
     rename->onClick.AddListener([chat] { chat->_LogIn_(); });
+    chat->changeNameButton = &rename->object();
   }
 
-  // Administrator tabs.
-  pk::Object* tabs = kit::MakeNode(*panel, "AdminButtons", {460, 52}, {0, -150}, {0.5f, 1});
+  // Administrator tabs, in the name row (the administrator's name is a setting, not a nickname).
+  pk::Object* tabs = kit::MakeNode(*panel, "AdminButtons", {196, 48}, {-20, -96}, {1, 1});
   chat->adminButtons = tabs;
-  SuperButton* tabChat = kit::MakeButton(*tabs, "TabChat", "Чат", style::kLavender, {220, 50}, {0, 0}, {0, 0.5f});
-  SuperButton* tabAdmin = kit::MakeButton(*tabs, "TabAdmin", "Админ", style::kYellow, {220, 50}, {0, 0}, {1, 0.5f}, IconType::Lock);
+  SuperButton* tabChat = kit::MakeButton(*tabs, "TabChat", "Чат", style::kLavender, {92, 48}, {0, 0}, {0, 0.5f});
+  SuperButton* tabAdmin = kit::MakeButton(*tabs, "TabAdmin", "", style::kYellow, {96, 48}, {0, 0}, {1, 0.5f}, IconType::Lock);
   tabChat->onClick.AddListener([chat] { chat->_ChangePage_(0); });
   tabAdmin->onClick.AddListener([chat] { chat->_ChangePage_(1); });
 
   // --- page 0: the chat
-  pk::Object* page = kit::MakeFill(*panel, "ChatPage", 24, 24, 186, 22);
+  pk::Object* page = kit::MakeFill(*panel, "ChatPage", 24, 24, 156, 22);
   chat->pages.push_back(page);
-  const Vec2 view{460, 566};
+  const Vec2 view{460, 596};
   pk::Object* viewport = kit::MakeNode(*page, "Viewport", view, {0, 0}, {0.5f, 1});
   auto* paper = viewport->AddComponent<pk::Image>();
-  paper->Panel(kChatPaper, 20).Border(style::kPanelBorder, 2);
+  paper->Panel(Color::White(), 20).Gradient(kChatNightTop, kChatNightBottom).Border(Color::Hex(0x8E7CC8), 2);
   viewport->AddComponent<pk::RectMask>();
   auto* scroll = viewport->AddComponent<ChatScroll>();
   pk::Object* content = kit::MakeNode(*viewport, "Content", {view.x - 28, view.y}, {0, 0}, {0.5f, 1});
-  pk::Text* chatText = kit::MakeText(*content, "ChatText", "", 24, style::kInk, pk::TextAlign::Left);
+  pk::Text* chatText = kit::MakeText(*content, "ChatText", "", 24, kChatInk, pk::TextAlign::Left);
   chatText->valign = pk::TextVAlign::Bottom;
-  kit::Rect(chatText->object()).Stretch(0, 0, 0, 12);
+  kit::Rect(chatText->object()).Stretch(0, 0, 0, 0);
   scroll->content = content;
   scroll->text = chatText;
   scroll->viewSize = {view.x - 28, view.y};
@@ -134,12 +142,20 @@ WindowChat* BuildChat(RoomParts& parts, bool canPickNickname) {
   newer->onClick.AddListener([scroll] { scroll->ScrollToEnd(); });
   newer->object().SetActive(false);
   scroll->newLinesButton = &newer->object();
+  pk::Object* hintBox = kit::MakeNode(*viewport, "EmptyHint", {400, 120});
+  pk::Text* hint = kit::MakeText(*hintBox, "Text", "Здесь появятся сообщения игроков.", 24, Color::Hex(0xB9AEE0));
+  hint->fontStyle = pk::FontStyle::Italic;
+  scroll->emptyHint = hintBox;
 
   // The error banner over the top of the chat.
   pk::Object* error = kit::MakeNode(*page, "ErrorObject", {440, 96}, {0, -14}, {0.5f, 1});
   auto* errorBg = error->AddComponent<pk::Image>();
   errorBg->Panel(kErrorFill, 18).Border(Color::Hex(0xF5B5C0), 2).Shadow(10, {0, -3}, style::kShadow);
-  kit::MakeIcon(*error, "Icon", IconType::Info, {40, 40}, {34, 0}, {0, 0.5f}, kErrorInk);
+  pk::Image* badge = kit::MakeImage(*error, "Badge", kErrorInk, {44, 44}, {36, 0}, {0, 0.5f});
+  kit::Rect(badge->object()).pivot = {0.5f, 0.5f};
+  badge->Panel(kErrorInk, 22);
+  badge->raycastTarget = false;
+  kit::MakeIcon(badge->object(), "Icon", IconType::Info, {30, 30}, {0, 0}, {0.5f, 0.5f}, Color::White());
   pk::Object* errorBox = kit::MakeFill(*error, "TextBox", 64, 14, 8, 8);
   pk::Text* errorText = kit::MakeText(*errorBox, "ErrorText", "", 24, kErrorInk, pk::TextAlign::Left);
   errorText->fontStyle = pk::FontStyle::Bold;
@@ -171,9 +187,9 @@ WindowChat* BuildChat(RoomParts& parts, bool canPickNickname) {
   chat->loginButton = &login->object();
 
   // --- page 1: the administrator's tools
-  pk::Object* admin = kit::MakeFill(*panel, "AdminPage", 24, 24, 186, 22);
+  pk::Object* admin = kit::MakeFill(*panel, "AdminPage", 24, 24, 156, 22);
   chat->pages.push_back(admin);
-  Label(*admin, "Header", "Инструменты администратора", 28, {460, 44}, {0, -10}, {0.5f, 1})->fontStyle = pk::FontStyle::Bold;
+  Label(*admin, "Header", "Администратор", 30, {460, 44}, {0, -10}, {0.5f, 1})->fontStyle = pk::FontStyle::Bold;
   chat->adminStatusText = Label(*admin, "Status", "", 22, {460, 70}, {0, -62}, {0.5f, 1}, style::kInkSoft);
   Label(*admin, "UsersHeader", "Игрок", 24, {460, 36}, {0, -150}, {0.5f, 1}, style::kInkSoft);
   pk::Object* userRow = kit::MakeNode(*admin, "UserRow", {460, 80}, {0, -196}, {0.5f, 1});
@@ -203,10 +219,10 @@ WindowNickname* BuildNickname(RoomParts& parts, LocalGameServices* services) {
   auto* window = root->AddComponent<WindowNickname>();
   window->services = services;
   pk::Object* panel = kit::MakePanel(*root, "Panel", {470, 470});
-  Title(*panel, "Твой ник в чате");
+  Title(*panel, "Твой ник в чате", -28);
   Label(*panel, "Hint", "Его увидят другие игроки. От 2 до 20 букв: буквы, цифры, пробел и . , ! ? ( ) ' ^ _ ;", 22,
-        {410, 90}, {0, -100}, {0.5f, 1}, style::kInkSoft);
-  pk::InputField* field = kit::MakeInputField(*panel, "Input", "Например, Пуфкинолюб", {410, 76}, {0, -200}, {0.5f, 1});
+        {410, 90}, {0, -96}, {0.5f, 1}, style::kInkSoft);
+  pk::InputField* field = kit::MakeInputField(*panel, "Input", "Например, Пуфкинолюб", {410, 76}, {0, -196}, {0.5f, 1});
   field->characterLimit = 40;
   field->onSubmit.AddListener([window](const std::string&) { window->_Save_(); });
   window->input = field;
@@ -236,18 +252,20 @@ WindowPromoCode* BuildPromoCode(RoomParts& parts) {
     else gameplay->Open();
   };
   pk::Object* panel = kit::MakePanel(*root, "Panel", {470, 600});
-  Title(*panel, "Промо-код");
-  kit::MakeIcon(*panel, "Gift", IconType::Gift, {110, 110}, {0, -110}, {0.5f, 1}, Color::Hex(0xF2677A));
-  Label(*panel, "Hint", "Введи промо-код и получи подарок!", 26, {410, 70}, {0, -240}, {0.5f, 1}, style::kInkSoft);
-  pk::InputField* field = kit::MakeInputField(*panel, "Input", "Промо-код", {400, 80}, {0, -320}, {0.5f, 1});
+  Title(*panel, "Промо-код", -28);
+  kit::MakeIcon(*panel, "Gift", IconType::Gift, {100, 100}, {0, -96}, {0.5f, 1}, Color::Hex(0xF2677A));
+  Label(*panel, "Hint", "Введи промо-код и получи подарок!", 26, {410, 64}, {0, -206}, {0.5f, 1}, style::kInkSoft);
+  pk::InputField* field = kit::MakeInputField(*panel, "Input", "Промо-код", {400, 80}, {0, -282}, {0.5f, 1});
   field->characterLimit = 64;
   field->onSubmit.AddListener([window](const std::string&) { window->CheckPromoCode(); });
   window->input = field;
-  SuperButton* check = kit::MakeButton(*panel, "Check", "Проверить", style::kGreen, {300, 84}, {0, 136}, {0.5f, 0}, IconType::Check);
+  SuperButton* check = kit::MakeButton(*panel, "Check", "Проверить", style::kGreen, {300, 84}, {0, 128}, {0.5f, 0}, IconType::Check);
   check->onClick.AddListener([window] { window->CheckPromoCode(); });
-  SuperButton* back = kit::MakeButton(*panel, "Back", "Назад", style::kBlue, {200, 72}, {-110, 40}, {0.5f, 0}, IconType::ArrowLeft);
+  SuperButton* back = kit::MakeButton(*panel, "Back", "Назад", style::kBlue, {220, 72}, {0, 40}, {0.5f, 0}, IconType::ArrowLeft);
   back->onClick.AddListener([window] { window->_BackToSettings_(); });
-  SuperButton* admin = kit::MakeButton(*panel, "AdminPage", "Коды", style::kYellow, {200, 72}, {110, 40}, {0.5f, 0}, IconType::Lock);
+  // The administrator's way to the code list: a small key in the corner, in administrator mode.
+  SuperButton* admin = kit::MakeIconButton(*panel, "AdminPage", IconType::Lock, style::kYellow, 56, {-44, -44}, {1, 1});
+  kit::Rect(admin->object()).pivot = {0.5f, 0.5f};
   admin->onClick.AddListener([window] { window->_OpenAdminPage_(); });
   window->adminPageButton = &admin->object();
   return window;
@@ -262,8 +280,8 @@ PromoHelper* BuildPromoHelper(RoomParts& parts, WindowPromoCode* promo) {
   promo->openAdminPage = [page] { page->Open(); };
 
   pk::Object* panel = kit::MakePanel(*root, "Panel", {508, 880});
-  Title(*panel, "Промо-коды");
-  SuperButton* back = kit::MakeIconButton(*panel, "Back", IconType::ArrowLeft, style::kBlue, 68, {52, -48}, {0, 1});
+  Title(*panel, "Промо-коды", -22);
+  SuperButton* back = kit::MakeIconButton(*panel, "Back", IconType::ArrowLeft, style::kBlue, 68, {52, -52}, {0, 1});
   kit::Rect(back->object()).pivot = {0.5f, 0.5f};
   back->onClick.AddListener([page] { page->_Back_(); });
 

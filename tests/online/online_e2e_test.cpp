@@ -282,5 +282,78 @@ TEST_F(Online, TheChatAgainstServersThatAreDownSlowOrHostile) {
   EXPECT_TRUE(Active(down, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
 }
 
+// A long chat scrolls; while the player reads older lines, an answer that drops the two oldest
+// lines and brings three new ones keeps the same lines in view and offers the way down.
+TEST_F(Online, NewLinesDoNotMoveTheViewWhileReadingOlderOnes) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) lines.push_back("Игрок" + std::to_string(i) + ":сообщение номер " + std::to_string(i) + ":#4FC3F7FF\n");
+  std::string first, second;
+  for (int i = 0; i < 40; ++i) first += lines[static_cast<size_t>(i)];
+  for (int i = 2; i < 40; ++i) second += lines[static_cast<size_t>(i)];
+  for (int i = 40; i < 43; ++i) second += "Игрок" + std::to_string(i) + ":новое " + std::to_string(i) + ":#81C784FF\n";
+  StandInServer stand;
+  stand.AnswerSequence({first, second});
+  RunResult run = Play(stand.baseUrl(), "Вася", kOpenChat + "dump end.json\ncall chatScroll 600\nframes 2\ndump reading.json\n"
+                                                              "wait 2.2\ncall netIdle\nframes 3\ndump after.json\n"
+                                                              "tap Canvas/WindowChat/Panel/ChatPage/Viewport/NewLines\nframes 2\n"
+                                                              "dump down.json\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto scroll = [&](const char* file) { return DumpedComponent(Dump(file), "Canvas/WindowChat/Panel/ChatPage/Viewport", "ChatScroll"); };
+  const nlohmann::json end = scroll("end.json"), reading = scroll("reading.json"), after = scroll("after.json"),
+                       down = scroll("down.json");
+  EXPECT_TRUE(end["following"]);
+  EXPECT_FLOAT_EQ(end["scrollTop"].get<float>(), end["maxScroll"].get<float>());
+  EXPECT_GT(end["maxScroll"].get<float>(), 1000.0f);
+  EXPECT_FALSE(reading["following"]);
+  EXPECT_NEAR(reading["scrollTop"].get<float>(), end["scrollTop"].get<float>() - 600, 0.5f);
+  // One line more in all; the view moved up by the two dropped lines, so it shows the same ones.
+  const float oneLine = after["contentHeight"].get<float>() - reading["contentHeight"].get<float>();
+  EXPECT_GT(oneLine, 20.0f);
+  EXPECT_NEAR(after["scrollTop"].get<float>(), reading["scrollTop"].get<float>() - 2 * oneLine, 0.5f);
+  EXPECT_FALSE(after["following"]);
+  EXPECT_TRUE(after["newLinesBelow"]);
+  EXPECT_TRUE(Active(Dump("after.json"), "Canvas/WindowChat/Panel/ChatPage/Viewport/NewLines"));
+  EXPECT_TRUE(down["following"]);
+  EXPECT_FLOAT_EQ(down["scrollTop"].get<float>(), down["maxScroll"].get<float>());
+}
+
+// The pictures QA looks at: the chat with several players and a support notice, the
+// administrator mode, the promo-code screen and the chat with no server.
+TEST_F(Online, Screenshots) {
+  GameServer server(dir_.path(), kToken, 0);
+  ASSERT_NE(server.port(), 0);
+  for (const auto& [nick, text] : std::vector<std::pair<std::string, std::string>>{
+           {"Петя", "Привет всем! Кто уже накормил Пуфкина?"},
+           {"Маша", "Я! Он съел три пончика и уснул )"},
+           {"Вова", "А как открыть игру со змейкой?"},
+           {"Петя", "Нужен 4 уровень"}})
+    ASSERT_EQ(Post(server.port(), nick, text), "ok");
+  ASSERT_EQ(HttpGet(server.port(), "/game/Chat/send.php?nickName=support&message=" +
+                                       pk::UrlEscape("Сегодня в полночь сервер обновится, чат будет недоступен 10 минут.") +
+                                       "&rank=admin&color=%23E0559AFF",
+                    kToken)
+                .body,
+            "ok");
+  ASSERT_EQ(Post(server.port(), "Лиза", "Всем привет!!! У кого есть очки?"), "ok");
+  std::string script = kOpenChat + "frames 25\nscreenshot chat.png\ntap Canvas/WindowChat/Panel/Back\nframes 3\n" +
+                       "frames 10\ncall openScreen WindowPromoCode\nframes 25\ntap Canvas/WindowPromoCode/Panel/Input\ntype 390152\n"
+                       "frames 2\nscreenshot promo.png\ntap Canvas/WindowPromoCode/Panel/Check\nframes 25\ntap " +
+                       kOk + "\nframes 3\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\n" + kOpenChat +
+                       "frames 25\nscreenshot admin.png\ndump admin.json\n";
+  RunResult run = Play(server.baseUrl(), "Вася", script, true);
+  if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  RunResult offline = Play("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/game/", "Вася",
+                           kOpenChat + "frames 25\nscreenshot offline.png\n", false, "data-offline");
+  ASSERT_EQ(offline.exitCode, 0) << offline.output;
+  for (const char* shot : {"chat.png", "promo.png", "admin.png", "offline.png"}) {
+    std::ifstream f(dir_ / shot, std::ios::binary);
+    std::string header(8, '\0');
+    ASSERT_TRUE(f.read(header.data(), 8)) << shot;
+    EXPECT_EQ(header.substr(1, 3), "PNG") << shot;
+  }
+  EXPECT_TRUE(Active(Dump("admin.json"), "Canvas/WindowChat/Panel/AdminButtons"));
+}
+
 }  // namespace
 }  // namespace pufkin::test

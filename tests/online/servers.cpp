@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -141,7 +142,17 @@ StandInServer::~StandInServer() {
   close(listenFd_);
 }
 
+void StandInServer::AnswerSequence(std::vector<std::string> bodies) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sequence_ = std::move(bodies);
+  requests_ = 0;
+  delay_ = 0;
+  neverEnds_ = false;
+}
+
 void StandInServer::Answer(std::string body, double delaySeconds, bool neverEnds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sequence_.clear();
   body_ = std::move(body);
   delay_ = delaySeconds;
   neverEnds_ = neverEnds;
@@ -157,7 +168,12 @@ void StandInServer::Serve(int fd) {
     if (n <= 0) break;
     req.append(buf, static_cast<size_t>(n));
   }
-  ++requests_;
+  std::string body;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = requests_++;
+    body = sequence_.empty() ? body_ : sequence_[std::min<size_t>(static_cast<size_t>(n), sequence_.size() - 1)];
+  }
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay_);
   while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (neverEnds_) {
@@ -169,7 +185,7 @@ void StandInServer::Serve(int fd) {
     }
   } else {
     SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                    std::to_string(body_.size()) + "\r\n\r\n" + body_);
+                    std::to_string(body.size()) + "\r\n\r\n" + body);
   }
   close(fd);
 }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <cstdint>
 #include <string>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "tests/support/server_process.h"
 
@@ -48,6 +50,8 @@ class StandInServer {
   uint16_t port() const { return port_; }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/game/"; }
   void Answer(std::string body, double delaySeconds = 0, bool neverEnds = false);
+  // The n-th request gets bodies[n] (the last one from then on).
+  void AnswerSequence(std::vector<std::string> bodies);
   int requests() const { return requests_; }
 
  private:
@@ -58,6 +62,8 @@ class StandInServer {
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::string body_;
+  std::vector<std::string> sequence_;
+  std::mutex mutex_;
   double delay_ = 0;
   bool neverEnds_ = false;
 };

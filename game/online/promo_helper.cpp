@@ -1,10 +1,10 @@
 #include "game/online/promo_helper.h"
 
-#include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "game/content/content_dir.h"
+#include "game/content/promo_prizes.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/ui/input_field.h"
@@ -42,51 +42,12 @@ std::string PromoHelper::Prize(const std::string& kind, const std::string& value
   return prefix + value;
 }
 
-std::vector<PrizeShop> PromoHelper::LoadPrizeShops(const std::string& path) {
+std::vector<PrizeShop> PromoHelper::LoadPrizeShops(const pk::Settings& settings) {
+  auto r = content::ReadPromoPrizes(content::PathOf(settings, content::kPromoPrizesFile),
+                                    content::ShownName(content::kPromoPrizesFile));
+  content::LogErrors(r.errors, "that prize shop is left out");
   std::vector<PrizeShop> shops;
-  std::ifstream in(path);
-  if (!in) {
-    pk::Log::Warning(path, ": not found; the promo page offers coins, points and messages only");
-    return shops;
-  }
-  nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-  if (root.is_discarded() || !root.is_object() || !root.contains("shops") || !root["shops"].is_array()) {
-    pk::Log::Error(path, ": not a JSON object with an array \"shops\"");
-    return shops;
-  }
-  static const char* const kKinds[] = {"Food", "Cloth", "Coins", "Background"};
-  size_t index = 0;
-  for (const nlohmann::json& entry : root["shops"]) {
-    const std::string where = path + ": shops[" + std::to_string(index++) + "]";
-    if (!entry.is_object() || !entry.contains("productsType") || !entry["productsType"].is_string()) {
-      pk::Log::Error(where, ": field productsType missing or not a text; entry left out");
-      continue;
-    }
-    PrizeShop shop;
-    shop.productsType = entry["productsType"].get<std::string>();
-    if (std::find(std::begin(kKinds), std::end(kKinds), shop.productsType) == std::end(kKinds)) {
-      pk::Log::Error(where, ": field productsType '", shop.productsType, "' is not Food, Cloth, Coins or Background; entry left out");
-      continue;
-    }
-    if (!entry.contains("products") || !entry["products"].is_array()) {
-      pk::Log::Error(where, ": field products missing or not an array; entry left out");
-      continue;
-    }
-    bool ok = true;
-    for (const nlohmann::json& p : entry["products"]) {
-      if (!p.is_string() || p.get<std::string>().empty()) {
-        pk::Log::Error(where, ": field products holds something that is not a product name; entry left out");
-        ok = false;
-        break;
-      }
-      shop.products.push_back(p.get<std::string>());
-    }
-    if (ok && shop.products.empty()) {
-      pk::Log::Error(where, ": field products is empty; entry left out");
-      ok = false;
-    }
-    if (ok) shops.push_back(std::move(shop));
-  }
+  for (auto& s : r.value) shops.push_back({std::move(s.productsType), std::move(s.products)});
   return shops;
 }
 
@@ -194,8 +155,15 @@ pk::Routine PromoHelper::IAdd(std::string prize, std::string mode) {
     Info(kRefused);
     co_return;
   }
-  // Whatever the server answered, as the game always showed it; a failure answers nothing.
-  lastAdded_ = request.error().empty() ? ChatFormat::EscapeMarkup(request.text()) : std::string();
+  // A failed request made no code: saying "Добавлено!" with an empty code would tell the
+  // administrator a code exists that nobody can type.
+  if (!request.error().empty()) {
+    pk::Log::Info("Promo code not added: ", request.error());
+    Info(request.responseCode() == 0 ? "Код не создан: нет подключения к серверу."
+                                     : "Код не создан: сервер ответил ошибкой.");
+    co_return;
+  }
+  lastAdded_ = ChatFormat::EscapeMarkup(request.text());
   Info("Добавлено! Код: " + lastAdded_);
   _UpdateCurrent_();
 }

@@ -14,6 +14,7 @@
 
 namespace pk {
 class InputField;
+class Settings;
 class Object;
 class Text;
 }  // namespace pk
@@ -55,7 +56,7 @@ class PromoHelper final : public GUIWindow {
   // and "_" ("points_500", "mssg_Привет").
   static std::string Prize(const std::string& kind, const std::string& value);
   // content/online/promo_prizes.json; a bad entry is left out with a log line naming it.
-  static std::vector<PrizeShop> LoadPrizeShops(const std::string& path);
+  static std::vector<PrizeShop> LoadPrizeShops(const pk::Settings& settings);
 
   std::string TypeName() const override { return "PromoHelper"; }
   void Dump(nlohmann::json& out) const override;

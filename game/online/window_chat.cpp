@@ -75,6 +75,16 @@ void WindowChat::Start() {
 
 void WindowChat::FixedUpdate(const pk::Time&) { UpdateLoginButton(); }
 
+void WindowChat::OnDisable() {
+  // Closing the screen stops a send that was waiting for its answer: the send button must not
+  // stay hidden behind the dots for the next visit.
+  if (sending_) {
+    sending_ = false;
+    SetActive(sendButton, true);
+    SetActive(dotButton, false);
+  }
+}
+
 void WindowChat::Update(const pk::Time& time) {
   timer += time.deltaTime;
   messageTimer += time.deltaTime;

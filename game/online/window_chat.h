@@ -90,6 +90,7 @@ class WindowChat final : public GUIWindow {
   void Start() override;
   void Update(const pk::Time& time) override;
   void FixedUpdate(const pk::Time& time) override;
+  void OnDisable() override;
 
  private:
   pk::Routine IRefreshMessages();

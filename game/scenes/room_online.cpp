@@ -275,7 +275,7 @@ PromoHelper* BuildPromoHelper(RoomParts& parts, WindowPromoCode* promo) {
   pk::World& world = parts.world;
   pk::Object* root = Dimmed(*parts.canvas, "PromoHelper");
   auto* page = root->AddComponent<PromoHelper>();
-  page->shops = PromoHelper::LoadPrizeShops(world.settings().GetString("app.contentDir", "content") + "/online/promo_prizes.json");
+  page->shops = PromoHelper::LoadPrizeShops(world.settings());
   page->openBack = [promo] { promo->Open(); };
   promo->openAdminPage = [page] { page->Open(); };
 

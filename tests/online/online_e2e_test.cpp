@@ -273,13 +273,27 @@ TEST_F(Online, TheChatAgainstServersThatAreDownSlowOrHostile) {
     EXPECT_GE(dump["frame"].get<int>(), 200) << c.what;
   }
 
-  // Down: nothing listens on the port.
-  RunResult run = Play("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/game/", "Вася", kOpenChat + "dump down.json\n");
+  // Down: nothing listens on the port. The chat says so; the promo codes that need no server
+  // still pay; the administrator's page says it cannot reach the server and makes no code.
+  const std::string page = "Canvas/PromoHelper/Panel/AdminButtons/";
+  RunResult run = Play("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/game/", "Вася",
+                       kOpenChat + "dump down.json\ntap Canvas/WindowChat/Panel/Back\nframes 3\n" + PromoCode("ruk2560") +
+                           "dump coins.json\ntap " + kOk + "\nframes 3\n" + PromoCode("390152") + "tap " + kOk +
+                           "\nframes 3\ntap Canvas/WindowPromoCode/Panel/AdminPage\nframes 20\ntap " + page +
+                           "CreatePage/AddButton\ncall netIdle\nframes 3\ndump add.json\ntap " + kOk + "\nframes 3\ntap " + page +
+                           "Tabs/Tab1\ncall netIdle\nframes 3\ndump list.json\n",
+                       true);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   nlohmann::json down = Dump("down.json");
   EXPECT_EQ(Chat(down)["errorText"], "Нет подключения к интернету.");
   EXPECT_FALSE(Active(down, "Canvas/WindowChat/Panel/ChatPage/InputObject/SendButton"));
   EXPECT_TRUE(Active(down, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
+  nlohmann::json coins = Dump("coins.json");
+  EXPECT_EQ(Dialog(coins), "+1000 монет");
+  EXPECT_EQ(coins["store"]["coinsCount"], 1500);
+  EXPECT_EQ(Dialog(Dump("add.json")), "Код не создан: нет подключения к серверу.");
+  EXPECT_EQ(DumpedComponent(Dump("list.json"), "Canvas/PromoHelper", "PromoHelper")["currentCodes"],
+            "Нет подключения к серверу.");
 }
 
 // A long chat scrolls; while the player reads older lines, an answer that drops the two oldest

@@ -57,17 +57,13 @@ World::World(uint64_t randomSeed) : random_(randomSeed) {
   serial_ = static_cast<uint32_t>(worlds.size());
   worlds.push_back(this);
   updateList_.reserve(1024);
-  routines_.reserve(64);
-  invokes_.reserve(64);
   tweens_.reserve(32);
 }
 
 World::~World() {
   for (Object* r : std::vector<Object*>(rootPtrs_)) MarkDestroy(*r);
   DrainDestroyQueues();
-  for (auto& e : routines_)
-    if (e.handle) DestroyRoutineChain(e.handle);
-  routines_.clear();
+  scheduler_.DestroyAllRoutines();  // before the services a routine's locals may refer to
   while (!services_.empty()) services_.pop_back();  // newest first
   Worlds()[serial_] = nullptr;
 }
@@ -191,7 +187,7 @@ void World::DeactivateComponent(Component& c, bool stopRoutines) {
     RemoveFromUpdateList(c);
     c.OnDisable();
   }
-  if (stopRoutines) StopRoutinesOf(c);
+  if (stopRoutines) scheduler_.StopRoutinesOf(c);
 }
 
 void World::AddToUpdateList(Component& c) {
@@ -267,7 +263,7 @@ void World::CallOnDestroy(Object& o) {
     Component& c = *o.components_[i];
     if (c.destroyed_) continue;
     c.destroyed_ = true;
-    StopRoutinesOf(c);
+    scheduler_.StopRoutinesOf(c);
     c.CancelAllInvokes();
     if (c.awoken_) c.OnDestroy();
     if (!self.Get()) return;
@@ -314,7 +310,7 @@ void World::DestroyComponentNow(Component& c) {
   if (!c.destroyed_) {
     DeactivateComponent(c, true);
     c.destroyed_ = true;
-    StopRoutinesOf(c);
+    scheduler_.StopRoutinesOf(c);
     c.CancelAllInvokes();
     if (c.awoken_) c.OnDestroy();
   }
@@ -547,8 +543,8 @@ void World::Frame(int64_t unscaledMicros) {
   RunPhysicsSteps(scaledMicros);
   RunStarts();
   RunUpdates();
-  RunRoutines();
-  RunInvokes();
+  scheduler_.RunRoutines();
+  scheduler_.RunInvokes();
   RunTweens();
   for (auto& s : services_) s.service->Render(*this);
   FlushDestroyed();
@@ -605,184 +601,6 @@ void World::ForEachUpdatable(F&& f) {
 
 void World::RunUpdates() {
   ForEachUpdatable([this](Component& c) { c.Update(time_); });
-}
-
-void World::RunInvokes() {
-  size_t n = invokes_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (invokes_[i].cancelled || invokes_[i].dueUs > time_.timeMicros) continue;
-    invokes_[i].cancelled = true;
-    InvokeEntry e = invokes_[i];  // the call may schedule more and move the vector
-    Component* c = e.owner.Get();
-    if (!c || c->destroyed_ || c->object_->destroyPending_) continue;
-    e.thunk(c, e.method);
-  }
-  std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
-}
-
-// ---------------------------------------------------------------- routines
-
-void Routine::promise_type::unhandled_exception() {
-  Log::Error("A routine threw; it is stopped");
-}
-
-Routine::promise_type::Suspend Routine::promise_type::await_transform(NextFrame) {
-  auto* w = static_cast<World*>(scheduler);
-  wait = WaitKind::Frame;
-  waitFrame = w ? w->time_.frameCount : 0;
-  return {};
-}
-
-Routine::promise_type::Suspend Routine::promise_type::await_transform(WaitSeconds s) {
-  auto* w = static_cast<World*>(scheduler);
-  wait = WaitKind::ScaledTime;
-  resumeAtUs = (w ? w->time_.timeMicros : 0) + SecondsToMicros(s.seconds < 0 ? 0 : s.seconds);
-  return {};
-}
-
-Routine::promise_type::Suspend Routine::promise_type::await_transform(WaitSecondsRealtime s) {
-  auto* w = static_cast<World*>(scheduler);
-  wait = WaitKind::UnscaledTime;
-  resumeAtUs = (w ? w->time_.unscaledTimeMicros : 0) + SecondsToMicros(s.seconds < 0 ? 0 : s.seconds);
-  return {};
-}
-
-Routine::promise_type::Suspend Routine::promise_type::await_transform(WaitUntil u) {
-  wait = WaitKind::Predicate;
-  predicate = std::move(u.predicate);
-  return {};
-}
-
-Routine::promise_type::Suspend Routine::promise_type::await_transform(Routine&& childRoutine) {
-  HandleType h = childRoutine.Release();
-  if (!h) {
-    wait = WaitKind::None;
-    return {};
-  }
-  h.promise().parent = HandleType::from_promise(*this);
-  h.promise().scheduler = scheduler;
-  child = h;
-  wait = WaitKind::Child;
-  return {};
-}
-
-RoutineId World::StartRoutineFor(Component& owner, Routine routine) {
-  if (!routine.valid()) return 0;
-  if (!owner.object_->activeInHierarchy() || owner.destroyed_) {
-    Log::Warning("Routine not started: ", owner.TypeName(), " on '", owner.object_->Path(), "' is inactive");
-    return 0;
-  }
-  RoutineEntry e;
-  e.owner = &owner;
-  e.handle = routine.Release();
-  e.handle.promise().scheduler = this;
-  e.id = nextRoutineId_++;
-  RoutineId id = e.id;
-  routines_.push_back(std::move(e));
-  AdvanceRoutine(routines_.size() - 1, true);
-  return id;
-}
-
-bool World::RoutineReady(const Routine::promise_type& p) const {
-  switch (p.wait) {
-    case WaitKind::None: return true;
-    case WaitKind::Frame: return time_.frameCount > p.waitFrame;
-    case WaitKind::ScaledTime: return time_.timeMicros >= p.resumeAtUs;
-    case WaitKind::UnscaledTime: return time_.unscaledTimeMicros >= p.resumeAtUs;
-    case WaitKind::Predicate: return !p.predicate || p.predicate();
-    case WaitKind::Child: return false;
-  }
-  return false;
-}
-
-void World::DestroyRoutineChain(Routine::HandleType h) {
-  while (h) {
-    Routine::HandleType child = h.promise().child;
-    h.destroy();
-    h = child;
-  }
-}
-
-void World::AdvanceRoutine(size_t index, bool justStarted) {
-  bool force = justStarted;
-  for (int guard = 0; guard < 1000; ++guard) {
-    RoutineEntry& e = routines_[index];
-    if (e.stopped || !e.handle) return;
-    Routine::HandleType leaf = e.handle;
-    while (leaf.promise().child) leaf = leaf.promise().child;
-    if (!force && !RoutineReady(leaf.promise())) return;
-    force = false;
-    leaf.promise().wait = WaitKind::None;
-    leaf.promise().predicate = nullptr;
-    e.running = true;
-    leaf.resume();
-    RoutineEntry& after = routines_[index];  // the routine may have started others
-    after.running = false;
-    if (after.stopped) {
-      if (after.handle) DestroyRoutineChain(after.handle);
-      after.handle = {};
-      return;
-    }
-    if (leaf.done()) {
-      Routine::HandleType parent = leaf.promise().parent;
-      leaf.destroy();
-      if (!parent) {
-        after.handle = {};
-        after.stopped = true;
-        return;
-      }
-      parent.promise().child = {};
-      force = true;  // the parent goes on at once
-      continue;
-    }
-    if (leaf.promise().wait == WaitKind::Child) {
-      force = true;  // run the awaited routine up to its first wait now
-      continue;
-    }
-    return;
-  }
-  Log::Error("A routine chain did not settle; it waits a frame");
-}
-
-void World::RunRoutines() {
-  size_t n = routines_.size();
-  for (size_t i = 0; i < n; ++i) {
-    RoutineEntry& e = routines_[i];
-    if (e.stopped || !e.handle) continue;
-    Component* owner = e.owner.Get();
-    if (!owner || owner->destroyed_) {
-      DestroyRoutineChain(e.handle);
-      e.handle = {};
-      e.stopped = true;
-      continue;
-    }
-    if (owner->object_->destroyPending_) continue;
-    AdvanceRoutine(i, false);
-  }
-  std::erase_if(routines_, [](const RoutineEntry& e) { return e.stopped && !e.running && !e.handle; });
-}
-
-void World::StopRoutinesOf(const Component& owner) {
-  Handle<Component> h = owner.handle();
-  for (auto& e : routines_) {
-    if (e.stopped || !(e.owner == h)) continue;
-    e.stopped = true;
-    if (!e.running && e.handle) {
-      DestroyRoutineChain(e.handle);
-      e.handle = {};
-    }
-  }
-}
-
-void World::StopRoutine(RoutineId id) {
-  for (auto& e : routines_) {
-    if (e.id != id || e.stopped) continue;
-    e.stopped = true;
-    if (!e.running && e.handle) {
-      DestroyRoutineChain(e.handle);
-      e.handle = {};
-    }
-  }
 }
 
 // ---------------------------------------------------------------- input

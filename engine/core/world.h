@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/service.h"
 #include "engine/core/settings.h"
 #include "engine/core/time.h"
@@ -179,26 +180,10 @@ class World {
  private:
   friend class Object;
   friend class Component;
-  friend struct Routine::promise_type;
 
   struct Slot {
     void* ptr = nullptr;
     uint32_t generation = 1;
-  };
-  struct RoutineEntry {
-    Handle<Component> owner;
-    Routine::HandleType handle;
-    RoutineId id = 0;
-    bool stopped = false;
-    bool running = false;
-  };
-  struct InvokeEntry {
-    Handle<Component> owner;
-    Component::Thunk thunk;
-    unsigned char method[16];
-    size_t methodSize;
-    int64_t dueUs;
-    bool cancelled = false;
   };
   struct DelayedDestroy {
     Handle<Object> object;
@@ -242,21 +227,11 @@ class World {
   // components enabled meanwhile wait for the next pass.
   template <class F>
   void ForEachUpdatable(F&& f);
-  void RunRoutines();
-  void RunInvokes();
   void RunTweens();
   void RunSceneLoad();
   void ActivateScene(const RegisteredScene& scene);
   const RegisteredScene* FindScene(int buildIndex) const;
   const RegisteredScene* FindScene(std::string_view name) const;
-
-  // routines
-  RoutineId StartRoutineFor(Component& owner, Routine routine);
-  void StopRoutinesOf(const Component& owner);
-  void StopRoutine(RoutineId id);
-  bool RoutineReady(const Routine::promise_type& p) const;
-  void AdvanceRoutine(size_t index, bool justStarted);
-  static void DestroyRoutineChain(Routine::HandleType h);
 
   // pointer
   bool HitTest(Vec2 px, PointerHit& hit);
@@ -285,9 +260,7 @@ class World {
   std::vector<Handle<Component>> componentDestroyScratch_;
   std::vector<DelayedDestroy> delayedDestroy_;
 
-  std::vector<RoutineEntry> routines_;
-  RoutineId nextRoutineId_ = 1;
-  std::vector<InvokeEntry> invokes_;
+  Scheduler scheduler_{time_};  // only binds time_, which is set up later in this list
   std::vector<Tween> tweens_;
   TweenId nextTweenId_ = 1;
 

@@ -76,6 +76,7 @@ class Component {
   friend class World;
   friend class Object;
   friend class Scheduler;
+  friend class InputDispatcher;
   virtual void Awake() {}                              // created: once, first time active
   virtual void OnEnable() {}                           // each time it becomes active and enabled
   virtual void Start() {}                              // once, before its first Update

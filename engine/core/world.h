@@ -16,6 +16,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/input.h"
+#include "engine/core/input_dispatcher.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
@@ -150,7 +151,7 @@ class World {
   enum class ContactKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
   void SendContact(Object& target, ContactKind kind, const ContactEvent& ev);
   // The pointer's current target (pressed object), if any.
-  Object* pressedObject() const { return pressed_.Get(); }
+  Object* pressedObject() const { return inputDispatch_.pressedObject(); }
 
   // --- app lifecycle, forwarded to components and services
   void ApplicationPause(bool paused);
@@ -180,6 +181,7 @@ class World {
  private:
   friend class Object;
   friend class Component;
+  friend class InputDispatcher;
 
   struct Slot {
     void* ptr = nullptr;
@@ -219,7 +221,6 @@ class World {
   void DrainDestroyQueues();
 
   // frame phases
-  void ProcessInput();
   void RunPhysicsSteps(int64_t scaledMicros);
   void RunStarts();
   void RunUpdates();
@@ -232,10 +233,6 @@ class World {
   void ActivateScene(const RegisteredScene& scene);
   const RegisteredScene* FindScene(int buildIndex) const;
   const RegisteredScene* FindScene(std::string_view name) const;
-
-  // pointer
-  bool HitTest(Vec2 px, PointerHit& hit);
-  void SendPointer(Object* target, void (Component::*callback)(const PointerEvent&), const PointerEvent& ev);
 
   // tweens
   TweenId AddTween(Tween t);
@@ -274,13 +271,11 @@ class World {
     std::unique_ptr<Service> service;
   };
   std::vector<ServiceEntry> services_;
-  std::vector<Service*> hitServices_;
 
   Input input_;
   Settings settings_;
   DeviceWishes device_;
-  Handle<Object> pressed_;
-  bool pressedInside_ = false;
+  InputDispatcher inputDispatch_{*this};
   Random random_;
   SystemClock defaultClock_;
   const WallClock* clock_ = &defaultClock_;
@@ -315,7 +310,7 @@ T* World::AddService(std::unique_ptr<T> service) {
   static_assert(std::is_base_of_v<Service, T>);
   T* raw = service.get();
   services_.push_back({std::type_index(typeid(T)), std::move(service)});
-  hitServices_.clear();
+  inputDispatch_.ServicesChanged();
   return raw;
 }
 

@@ -228,15 +228,10 @@ class World {
   // components enabled meanwhile wait for the next pass.
   template <class F>
   void ForEachUpdatable(F&& f);
-  void RunTweens();
   void RunSceneLoad();
   void ActivateScene(const RegisteredScene& scene);
   const RegisteredScene* FindScene(int buildIndex) const;
   const RegisteredScene* FindScene(std::string_view name) const;
-
-  // tweens
-  TweenId AddTween(Tween t);
-  void ApplyTween(Tween& t, float k);
 
   uint32_t serial_;
   std::vector<Slot> slots_;
@@ -258,8 +253,7 @@ class World {
   std::vector<DelayedDestroy> delayedDestroy_;
 
   Scheduler scheduler_{time_};  // only binds time_, which is set up later in this list
-  std::vector<Tween> tweens_;
-  TweenId nextTweenId_ = 1;
+  TweenRunner tweens_;
 
   std::vector<RegisteredScene> scenes_;
   SceneInfo activeScene_;

@@ -2,10 +2,14 @@
 // The world: every live scene object, the frame loop, time, routines, delayed calls, tweens,
 // scenes and the services that plug into the frame. One per running game (tests make their own).
 //
-// Frame order (World::Frame):
+// Frame order (World::Frame, in world_frame.cpp):
 //   input events -> physics steps (FixedUpdate, services' PhysicsStep with contact callbacks)
 //   -> Start -> Update -> routines -> delayed calls -> tweens -> render -> destruction
 //   -> scene load -> services' EndFrame
+//
+// The rest lives by job: world.cpp (handles, objects, activation, lookups, app lifecycle),
+// world_destruction.cpp, world_scene_loading.cpp, world_dump.cpp, and the parts with state of
+// their own: Scheduler (routines, delayed calls), InputDispatcher (pointer and keys), TweenRunner.
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
 #include <memory>
@@ -220,14 +224,19 @@ class World {
   void FlushDestroyed();
   void DrainDestroyQueues();
 
-  // frame phases
+  // frame passes (world_frame.cpp)
+  void AdvanceTime(int64_t unscaledMicros, int64_t scaledMicros);
   void RunPhysicsSteps(int64_t scaledMicros);
   void RunStarts();
   void RunUpdates();
+  void RenderServices();
+  void EndFrameServices();
   // Calls f on every started, active component that is not being destroyed, in enabling order;
   // components enabled meanwhile wait for the next pass.
   template <class F>
   void ForEachUpdatable(F&& f);
+
+  // scenes
   void RunSceneLoad();
   void ActivateScene(const RegisteredScene& scene);
   const RegisteredScene* FindScene(int buildIndex) const;

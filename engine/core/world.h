@@ -102,30 +102,30 @@ class World {
 
   // --- lookups (inactive objects included unless said otherwise)
   const std::vector<Object*>& roots() const { return rootPtrs_; }
-  Object* Find(std::string_view path) const;              // "Canvas/WindowGameplay/ButtonFood"
-  Object* FindByName(std::string_view name, bool includeInactive = true) const;  // anywhere
-  Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
+  [[nodiscard]] Object* Find(std::string_view path) const;  // "Canvas/WindowGameplay/ButtonFood"
+  [[nodiscard]] Object* FindByName(std::string_view name, bool includeInactive = true) const;  // anywhere
+  [[nodiscard]] Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
   void FindAllWithTag(std::string_view tag, std::vector<Object*>& out, bool includeInactive = false) const;
   template <class T>
-  T* FindObjectOfType(bool includeInactive = false) const;
+  [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
   size_t objectCount() const { return liveObjects_; }
 
   // --- scenes
   void RegisterScene(int buildIndex, std::string name, SceneBuilder build, std::vector<ScenePreload> preload = {});
-  bool HasScene(int buildIndex) const;
+  [[nodiscard]] bool HasScene(int buildIndex) const;
   // Replaces the current scene at the end of this frame (survivors stay).
   void LoadScene(int buildIndex);
   void LoadScene(std::string_view name);
   std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
   std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex);
   const SceneInfo& activeScene() const { return activeScene_; }
-  int SceneBuildIndex(std::string_view name) const;
+  [[nodiscard]] int SceneBuildIndex(std::string_view name) const;  // -1: no such scene
 
   // --- services
   template <class T>
-  T* GetService() const;
+  [[nodiscard]] T* GetService() const;
   // Adds a service; the world owns it. Returns it for convenience.
   template <class T>
   T* AddService(std::unique_ptr<T> service);
@@ -149,7 +149,7 @@ class World {
   // Where a pointer must go to hit `object` (pixels, origin bottom left): the services are asked
   // in HitPriority order; else the main camera's projection of its position (false when there is
   // no camera or the object is behind it).
-  bool ScreenPointOf(const Object& object, Vec2& outPx) const;
+  [[nodiscard]] bool ScreenPointOf(const Object& object, Vec2& outPx) const;
   // Delivers a contact callback to every active and enabled component of `target` (physics
   // services call this after their step).
   enum class ContactKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
@@ -171,7 +171,7 @@ class World {
                      TweenOptions options = {});
   void KillTween(TweenId id);
   void KillTweens(Object& target);
-  bool IsTweening(TweenId id) const;
+  [[nodiscard]] bool IsTweening(TweenId id) const;
 
   // --- automation dump: scenes, objects, components' states and services' states.
   void Dump(nlohmann::json& out) const;

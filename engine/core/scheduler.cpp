@@ -74,16 +74,16 @@ RoutineId Scheduler::StartRoutine(Component& owner, Routine routine) {
   e.id = nextRoutineId_++;
   RoutineId id = e.id;
   routines_.push_back(std::move(e));
-  AdvanceRoutine(routines_.size() - 1, true);
+  AdvanceRoutine(routines_.size() - 1, true, time_);
   return id;
 }
 
-bool Scheduler::RoutineReady(const Routine::promise_type& p) const {
+bool Scheduler::RoutineReady(const Routine::promise_type& p, const Time& now) {
   switch (p.wait) {
     case WaitKind::None: return true;
-    case WaitKind::Frame: return time_.frameCount > p.waitFrame;
-    case WaitKind::ScaledTime: return time_.timeMicros >= p.resumeAtUs;
-    case WaitKind::UnscaledTime: return time_.unscaledTimeMicros >= p.resumeAtUs;
+    case WaitKind::Frame: return now.frameCount > p.waitFrame;
+    case WaitKind::ScaledTime: return now.timeMicros >= p.resumeAtUs;
+    case WaitKind::UnscaledTime: return now.unscaledTimeMicros >= p.resumeAtUs;
     case WaitKind::Predicate: return !p.predicate || p.predicate();
     case WaitKind::Child: return false;
   }
@@ -98,14 +98,14 @@ void Scheduler::DestroyRoutineChain(Routine::HandleType h) {
   }
 }
 
-void Scheduler::AdvanceRoutine(size_t index, bool justStarted) {
+void Scheduler::AdvanceRoutine(size_t index, bool justStarted, const Time& now) {
   bool force = justStarted;
   for (int guard = 0; guard < 1000; ++guard) {
     RoutineEntry& e = routines_[index];
     if (e.stopped || !e.handle) return;
     Routine::HandleType leaf = e.handle;
     while (leaf.promise().child) leaf = leaf.promise().child;
-    if (!force && !RoutineReady(leaf.promise())) return;
+    if (!force && !RoutineReady(leaf.promise(), now)) return;
     force = false;
     leaf.promise().wait = WaitKind::None;
     leaf.promise().predicate = nullptr;
@@ -140,6 +140,7 @@ void Scheduler::AdvanceRoutine(size_t index, bool justStarted) {
 }
 
 void Scheduler::RunRoutines() {
+  const Time& now = time_;
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     RoutineEntry& e = routines_[i];
@@ -152,7 +153,7 @@ void Scheduler::RunRoutines() {
       continue;
     }
     if (owner->object_->destroyPending()) continue;
-    AdvanceRoutine(i, false);
+    AdvanceRoutine(i, false, now);
   }
   std::erase_if(routines_, [](const RoutineEntry& e) { return e.stopped && !e.running && !e.handle; });
 }

@@ -57,8 +57,9 @@ class Scheduler {
     bool cancelled = false;
   };
 
-  bool RoutineReady(const Routine::promise_type& p) const;
-  void AdvanceRoutine(size_t index, bool justStarted);
+  // `now` is time_, handed down so the per-routine checks read the clock without a reload.
+  static bool RoutineReady(const Routine::promise_type& p, const Time& now);
+  void AdvanceRoutine(size_t index, bool justStarted, const Time& now);
   static void DestroyRoutineChain(Routine::HandleType h);
 
   const Time& time_;

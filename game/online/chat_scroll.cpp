@@ -125,6 +125,19 @@ void ChatScroll::Place() {
     float offset = contentHeight_ < viewSize.y ? 0 : scrollTop_;
     rt->Place({0.5f, 1}, {0.5f, 1}, {0, offset}, {viewSize.x, height});
   }
+  if (pk::Object* bar = scrollBar.Get()) {
+    const bool long_ = contentHeight_ > viewSize.y + 1;
+    if (bar->activeSelf() != long_) bar->SetActive(long_);
+    if (long_) {
+      constexpr float kInset = 8, kMinThumb = 40;
+      const float track = viewSize.y - 2 * kInset;
+      const float thumb = std::max(kMinThumb, track * viewSize.y / contentHeight_);
+      const float at = MaxScroll() > 0 ? scrollTop_ / MaxScroll() : 1;
+      pk::RectTransform* rt = bar->GetComponent<pk::RectTransform>();
+      if (!rt) rt = bar->AddComponent<pk::RectTransform>();
+      rt->Place({1, 1}, {1, 1}, {-4, -kInset - (track - thumb) * at}, {6, thumb});
+    }
+  }
   if (pk::Object* b = newLinesButton.Get()) b->SetActive(newBelow_ && !following_);
   if (pk::Object* h = emptyHint.Get()) {
     const pk::Text* t = text.Get();

@@ -24,6 +24,7 @@ class ChatScroll final : public pk::Component {
   pk::Handle<pk::Text> text;
   pk::Handle<pk::Object> newLinesButton;
   pk::Handle<pk::Object> emptyHint;  // shown while there is no line to show
+  pk::Handle<pk::Object> scrollBar;  // a thin thumb at the right edge: where the view is in the chat
   pk::Vec2 viewSize{460, 600};  // the viewport, canvas units
 
   // Replaces the chat; keeps the reader's place unless they are at the end.

@@ -142,6 +142,11 @@ WindowChat* BuildChat(RoomParts& parts, bool canPickNickname) {
   newer->onClick.AddListener([scroll] { scroll->ScrollToEnd(); });
   newer->object().SetActive(false);
   scroll->newLinesButton = &newer->object();
+  pk::Image* thumb = kit::MakeImage(*viewport, "ScrollBar", Color(1, 1, 1, 0.35f), {6, 80}, {-4, -8}, {1, 1});
+  thumb->Panel(Color(1, 1, 1, 0.35f), 3);
+  thumb->raycastTarget = false;
+  thumb->object().SetActive(false);
+  scroll->scrollBar = &thumb->object();
   pk::Object* hintBox = kit::MakeNode(*viewport, "EmptyHint", {400, 120});
   pk::Text* hint = kit::MakeText(*hintBox, "Text", "Здесь появятся сообщения игроков.", 24, Color::Hex(0xB9AEE0));
   hint->fontStyle = pk::FontStyle::Italic;

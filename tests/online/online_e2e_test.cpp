@@ -296,6 +296,37 @@ TEST_F(Online, TheChatAgainstServersThatAreDownSlowOrHostile) {
             "Нет подключения к серверу.");
 }
 
+// The desktop's sign-in: the nickname dialog comes once, refuses what the chat could not show,
+// keeps a good name and signs the player in; the next start asks no more.
+TEST_F(Online, ANicknameIsPickedOnceAndSignsThePlayerIn) {
+  GameServer server(dir_.path(), kToken, 0);
+  const std::string dialog = "Canvas/WindowNickname/Panel/";
+  std::string script = kOpenChat + "frames 20\ndump asked.json\ntap " + dialog + "Input\ntype <b>\nframes 1\ntap " + dialog +
+                       "Save\nframes 2\ndump refused.json\ntap " + dialog + "Input\ntype Алёна\nframes 1\ntap " + dialog +
+                       "Save\nframes 3\nwait 2.2\ncall netIdle\nframes 3\ndump named.json\n" + Say("Всем привет") +
+                       "dump said.json\n";
+  RunResult run = Play(server.baseUrl(), "", script);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  nlohmann::json asked = Dump("asked.json");
+  EXPECT_TRUE(Active(asked, "Canvas/WindowNickname"));
+  EXPECT_FALSE(Chat(asked)["signedIn"].get<bool>());
+  EXPECT_TRUE(Active(asked, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
+  EXPECT_EQ(DumpedComponent(Dump("refused.json"), "Canvas/WindowNickname", "WindowNickname")["errorText"],
+            "Ник должен быть не короче 2 букв.");
+  nlohmann::json named = Dump("named.json");
+  EXPECT_FALSE(Active(named, "Canvas/WindowNickname"));
+  EXPECT_EQ(named["store"]["playerNickname"], "bАлёна");
+  EXPECT_TRUE(Chat(named)["signedIn"].get<bool>());
+  EXPECT_TRUE(Active(named, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
+  EXPECT_FALSE(Active(named, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
+  EXPECT_NE(Chat(Dump("said.json"))["chatText"].get<std::string>().find(">bАлёна:</color> Всем привет"), std::string::npos);
+
+  ASSERT_EQ(Play(server.baseUrl(), "", kOpenChat + "frames 20\ndump again.json\n").exitCode, 0);
+  nlohmann::json again = Dump("again.json");
+  EXPECT_FALSE(Active(again, "Canvas/WindowNickname"));
+  EXPECT_TRUE(Chat(again)["signedIn"].get<bool>());
+}
+
 // A long chat scrolls; while the player reads older lines, an answer that drops the two oldest
 // lines and brings three new ones keeps the same lines in view and offers the way down.
 TEST_F(Online, NewLinesDoNotMoveTheViewWhileReadingOlderOnes) {

@@ -8,6 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +17,10 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "rate_limits.h"
 
 namespace pk::server {
 
@@ -30,18 +34,57 @@ namespace {
 constexpr size_t kHeaderLimit = 16 * 1024;
 constexpr size_t kBodyLimit = 4 * 1024;  // GET only: any body is a client mistake
 
+// The rightmost address of X-Forwarded-For that is not one of our proxies: the entries to its
+// left were written by the client and prove nothing.
+std::string ForwardedClient(std::string_view header, const std::unordered_set<std::string>& trusted) {
+  while (!header.empty()) {
+    size_t comma = header.rfind(',');
+    std::string_view entry = comma == std::string_view::npos ? header : header.substr(comma + 1);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(0, comma);
+    while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) entry.remove_prefix(1);
+    while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.remove_suffix(1);
+    beast::error_code ec;
+    auto address = net::ip::make_address(std::string(entry), ec);
+    if (ec) return {};  // not an address: trust nothing from here on
+    std::string text = address.to_string();
+    if (!trusted.count(text)) return text;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string EscapeForLog(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x21 || c > 0x7e || c == '"' || c == '\\') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 class Session;
 
 struct HttpServer::Impl {
   HttpServerOptions options;
   HttpHandler handler;
+  FastHandler fast;
   AccessLogSink log;
+  LimitLog* limitLog = nullptr;
+  std::unordered_set<std::string> trustedProxies;
+  std::unique_ptr<RateLimiter> requestLimiter;
   // Declared before the io_context: sessions still queued in it are destroyed with it and
   // unregister themselves here.
   std::mutex sessionsMutex;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+  std::unordered_map<std::string, std::vector<Session*>> byPeer;
   std::atomic<bool> stopping{false};
   std::atomic<bool> tearingDown{false};
 
@@ -54,19 +97,19 @@ struct HttpServer::Impl {
   std::unique_ptr<net::thread_pool> workers;
 
   void Accept();
+  void Admit(tcp::socket socket);
   void BeginStop();
-  void SessionEnded(Session* s);
+  void SessionEnded(Session* s, const std::string& peer);
+  void Bite(const std::string& limit, const std::string& detail) {
+    if (limitLog) limitLog->Bite(limit, detail);
+  }
 };
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, HttpServer::Impl& server)
-      : stream_(std::move(socket)), server_(server) {
-    beast::error_code ec;
-    auto ep = stream_.socket().remote_endpoint(ec);
-    remote_ = ec ? "?" : ep.address().to_string();
-  }
-  ~Session() { server_.SessionEnded(this); }
+  Session(tcp::socket&& socket, HttpServer::Impl& server, std::string peer)
+      : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
+  ~Session() { server_.SessionEnded(this, peer_); }
 
   void Start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); });
@@ -75,11 +118,23 @@ class Session : public std::enable_shared_from_this<Session> {
   // Called on shutdown: an idle connection is closed now, a busy one after its answer.
   void CloseIfIdle() {
     net::post(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->busy_) {
-        beast::error_code ec;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        self->stream_.close();
-      }
+      if (!self->busy_) self->Close();
+    });
+  }
+
+  // Waiting for a request (also one that is still arriving) since when; read under the
+  // server's sessions lock by the accept that looks for room.
+  bool EvictionCandidate(int64_t& idleSinceMs) const {
+    if (!idle_.load(std::memory_order_relaxed) || evicting_.load(std::memory_order_relaxed)) return false;
+    idleSinceMs = idleSinceMs_.load(std::memory_order_relaxed);
+    return true;
+  }
+  // Closes the connection to make room, unless a request has begun to be answered meanwhile.
+  void Evict() {
+    evicting_ = true;
+    net::post(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->busy_) self->Close();
+      else self->evicting_ = false;
     });
   }
 
@@ -89,20 +144,29 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(kBodyLimit);
-    stream_.expires_after(std::chrono::seconds(server_.options.idleTimeoutSeconds));
+    // One deadline for the whole request, set before its first byte: a client trickling bytes
+    // cannot stretch it. A connection that has not yet sent anything gets the short one.
+    int seconds = served_ == 0 ? server_.options.headerTimeoutSeconds : server_.options.idleTimeoutSeconds;
+    stream_.expires_after(std::chrono::seconds(std::max(1, seconds)));
     busy_ = false;
+    idleSinceMs_.store(MonotonicMs(), std::memory_order_relaxed);
+    idle_.store(true, std::memory_order_relaxed);
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&Session::OnRead, shared_from_this()));
   }
 
   void OnRead(beast::error_code ec, size_t) {
     busy_ = true;
+    idle_.store(false, std::memory_order_relaxed);
     if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
         ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-        ec == net::error::eof) {
+        ec == net::error::eof || ec == net::error::bad_descriptor) {
       return Close();
     }
     started_ = std::chrono::steady_clock::now();
+    ++served_;
+    head_ = false;
+    client_ = peer_;
     if (ec) {
       // A request we cannot even parse: answer once and hang up.
       int status = ec == http::error::header_limit ? 431
@@ -122,11 +186,39 @@ class Session : public std::enable_shared_from_this<Session> {
     request.target = std::string(req.target());
     if (auto it = req.find(http::field::authorization); it != req.end())
       request.authorization = std::string(it->value());
-    request.remote = remote_;
+    request.peer = peer_;
+    request.remote = peer_;
+    if (!server_.trustedProxies.empty() && server_.trustedProxies.count(peer_)) {
+      if (auto it = req.find("X-Forwarded-For"); it != req.end()) {
+        std::string forwarded = ForwardedClient(std::string_view(it->value().data(), it->value().size()), server_.trustedProxies);
+        if (!forwarded.empty()) request.remote = std::move(forwarded);
+      }
+    }
+    client_ = request.remote;
     keepAlive_ = req.keep_alive();
     version_ = req.version();
+    head_ = req.method() == http::verb::head;
     method_ = request.method;
     path_ = request.target.substr(0, request.target.find('?'));
+
+    if (server_.requestLimiter && !server_.requestLimiter->Allow(request.remote)) {
+      server_.Bite("requestRate", "address " + request.remote);
+      HttpResponse r{429, "text/plain; charset=utf-8", "too many requests", "limit=requestRate"};
+      return Write(std::move(r), version_);
+    }
+
+    // Memory-only answers (the chat poll) are written from here, with no hop to the workers.
+    if (server_.fast) {
+      HttpResponse response;
+      bool answered;
+      try {
+        answered = server_.fast(request, response);
+      } catch (const std::exception& e) {
+        response = HttpResponse{500, "text/plain; charset=utf-8", "server error", e.what()};
+        answered = true;
+      }
+      if (answered) return Write(std::move(response), version_);
+    }
 
     // The work guard keeps the network loop alive until the answer is written, also while
     // a graceful stop waits for requests in flight.
@@ -151,9 +243,15 @@ class Session : public std::enable_shared_from_this<Session> {
     res_.set(http::field::server, "pufkin-server");
     res_.set(http::field::content_type, r.contentType);
     res_.set(http::field::cache_control, "no-store");
-    res_.body() = std::move(r.body);
+    if (r.status == 405) res_.set(http::field::allow, "GET, HEAD");
     res_.keep_alive(keepAlive_ && !server_.stopping);
-    res_.prepare_payload();
+    if (head_) {
+      // The headers a GET would get, Content-Length included, and no body.
+      res_.content_length(r.body.size());
+    } else {
+      res_.body() = std::move(r.body);
+      res_.prepare_payload();
+    }
     status_ = r.status;
     note_ = std::move(r.logNote);
     stream_.expires_after(std::chrono::seconds(30));
@@ -168,8 +266,9 @@ class Session : public std::enable_shared_from_this<Session> {
                     .count();
       char timing[32];
       std::snprintf(timing, sizeof timing, "%.3fms", us / 1000.0);
-      std::string line = remote_ + " " + method_ + " " + path_ + " " + std::to_string(status_) +
-                         " " + std::to_string(bytes) + "B " + timing;
+      std::string line = client_ + " " + EscapeForLog(method_) + " " + EscapeForLog(path_) + " " +
+                         std::to_string(status_) + " " + std::to_string(bytes) + "B " + timing;
+      if (client_ != peer_) line += " via=" + peer_;
       if (!note_.empty()) line += " " + note_;
       if (ec) line += " write-failed";
       server_.log(line);
@@ -180,20 +279,25 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Close() {
     beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
   }
 
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
+  const std::string peer_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> res_;
-  std::string remote_, method_, path_, note_;
+  std::string client_, method_, path_, note_;
   unsigned version_ = 11;
   int status_ = 0;
+  int64_t served_ = 0;
   bool keepAlive_ = true;
   bool busy_ = false;
+  bool head_ = false;
+  std::atomic<bool> idle_{false}, evicting_{false};
+  std::atomic<int64_t> idleSinceMs_{0};
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -209,18 +313,71 @@ void HttpServer::Impl::Accept() {
         if (!e && !stopping) Accept();
       });
       return;
-    } else {
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      auto s = std::make_shared<Session>(std::move(socket), *this);
-      {
-        std::lock_guard lock(sessionsMutex);
-        sessions[s.get()] = s;
-      }
-      s->Start();
     }
+    Admit(std::move(socket));
     if (!stopping) Accept();
   });
+}
+
+// Room for a new connection: under the caps it simply joins. At its address's cap that
+// address's longest idle connection goes; at the overall cap the longest idle ones of all go,
+// a few at a time so a flood of connects does not scan the table for each one. Idle connections
+// are what a flood of silent sockets is made of, so a newcomer always finds room unless every
+// connection is busy, and then it is refused.
+void HttpServer::Impl::Admit(tcp::socket socket) {
+  beast::error_code ec;
+  auto ep = socket.remote_endpoint(ec);
+  if (ec) return;  // already gone
+  std::string peer = ep.address().to_string();
+  socket.set_option(tcp::no_delay(true), ec);
+
+  std::vector<std::shared_ptr<Session>> victims;
+  std::string refused;
+  std::shared_ptr<Session> s;
+  {
+    std::lock_guard lock(sessionsMutex);
+    auto oldestIdle = [&](auto&& candidates, size_t want) {
+      std::vector<std::pair<int64_t, Session*>> idle;
+      for (Session* c : candidates) {
+        int64_t since;
+        if (c->EvictionCandidate(since)) idle.emplace_back(since, c);
+      }
+      want = std::min(want, idle.size());
+      std::partial_sort(idle.begin(), idle.begin() + want, idle.end());
+      for (size_t i = 0; i < want; ++i)
+        if (auto v = sessions[idle[i].second].lock()) victims.push_back(std::move(v));
+    };
+    const int perCap = options.maxConnectionsPerAddress;
+    auto& mine = byPeer[peer];
+    if (perCap > 0 && int(mine.size()) >= perCap && !trustedProxies.count(peer)) {
+      oldestIdle(mine, 1);
+      if (victims.empty()) refused = "maxConnectionsPerAddress";
+      else Bite("maxConnectionsPerAddress", "address " + peer + " at " + std::to_string(perCap) +
+                                               ", its longest idle connection closed");
+    } else if (options.maxConnections > 0 && int(sessions.size()) >= options.maxConnections) {
+      std::vector<Session*> all;
+      all.reserve(sessions.size());
+      for (auto& [ptr, weak] : sessions) all.push_back(ptr);
+      oldestIdle(all, std::max<size_t>(1, size_t(options.maxConnections) / 64));
+      if (victims.empty()) refused = "maxConnections";
+      else Bite("maxConnections", std::to_string(options.maxConnections) +
+                                      " open, the longest idle connections closed");
+    }
+    if (refused.empty()) {
+      s = std::make_shared<Session>(std::move(socket), *this, peer);
+      sessions[s.get()] = s;
+      mine.push_back(s.get());
+    } else if (mine.empty()) {
+      byPeer.erase(peer);
+    }
+  }
+  for (auto& v : victims) v->Evict();
+  if (!refused.empty()) {
+    Bite(refused, "address " + peer + ", every connection busy: new connection refused");
+    socket.close(ec);
+    return;
+  }
+  s->Start();
 }
 
 void HttpServer::Impl::BeginStop() {
@@ -250,17 +407,32 @@ void HttpServer::Impl::BeginStop() {
   });
 }
 
-void HttpServer::Impl::SessionEnded(Session* s) {
+void HttpServer::Impl::SessionEnded(Session* s, const std::string& peer) {
   std::lock_guard lock(sessionsMutex);
   sessions.erase(s);
+  if (auto it = byPeer.find(peer); it != byPeer.end()) {
+    std::erase(it->second, s);
+    if (it->second.empty()) byPeer.erase(it);
+  }
   if (stopping && !tearingDown && sessions.empty()) net::post(ioc, [this] { graceTimer.cancel(); });
 }
 
-HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, AccessLogSink log)
+HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, AccessLogSink log,
+                       FastHandler fast, LimitLog* limitLog)
     : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
   impl_->handler = std::move(handler);
+  impl_->fast = std::move(fast);
   impl_->log = std::move(log);
+  impl_->limitLog = limitLog;
+  for (const auto& p : options.trustedProxies) {
+    beast::error_code ec;
+    auto address = net::ip::make_address(p, ec);
+    if (ec) throw std::runtime_error("bad trusted proxy address: " + p);
+    impl_->trustedProxies.insert(address.to_string());
+  }
+  if (options.requestRate > 0)
+    impl_->requestLimiter = std::make_unique<RateLimiter>(options.requestRate, options.requestBurst);
   impl_->workers = std::make_unique<net::thread_pool>(std::max(1, options.workerThreads));
   beast::error_code ec;
   auto address = net::ip::make_address(options.address, ec);

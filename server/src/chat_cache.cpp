@@ -1,0 +1,68 @@
+#include "chat_cache.h"
+
+#include "game_service.h"
+
+namespace pk::server {
+
+ChatCache::ChatCache(Store& store, int window, LogSink log)
+    : store_(store), window_(window), log_(std::move(log)) {
+  current_.store(Build());
+  follower_ = std::thread([this] { Follow(); });
+}
+
+ChatCache::~ChatCache() {
+  stop_ = true;
+  if (follower_.joinable()) follower_.join();
+}
+
+std::string ChatCache::FormatWindow(const std::vector<ChatMessage>& messages) {
+  std::string body;
+  for (const auto& m : messages) body += m.nick + ":" + m.text + ":" + m.color + "\n";
+  // The game reads any answer that starts with "DISABLED" as a closed chat, so a player named
+  // "DISABLED..." at the top of the window would close it for everybody. The game skips an
+  // empty first line, so one in front leaves every line as it is.
+  if (body.rfind("DISABLED", 0) == 0) body.insert(0, "\n");
+  return body;
+}
+
+std::shared_ptr<const ChatSnapshot> ChatCache::Build() {
+  auto s = std::make_shared<ChatSnapshot>();
+  s->chatOpen = store_.GetSetting(kSettingChatEnabled).value_or("1") != "0";
+  s->closedBody =
+      std::string("DISABLED") + store_.GetSetting(kSettingChatNotice).value_or(kDefaultChatClosedNotice);
+  for (auto& key : store_.BannedKeys()) s->bannedKeys.insert(std::move(key));
+  s->windowBody = FormatWindow(store_.LatestMessages(window_));
+  return s;
+}
+
+void ChatCache::Refresh() {
+  const uint64_t mine = ++requested_;
+  std::lock_guard lock(buildMutex_);
+  if (built_ >= mine) return;  // a rebuild that began after our change has been published
+  const uint64_t covers = requested_.load();
+  current_.store(Build(), std::memory_order_release);
+  built_ = covers;
+}
+
+void ChatCache::Follow() {
+  std::unique_ptr<ChangeWatch> watch;
+  bool missed = false;  // a rebuild failed: try again on the next round
+  while (!stop_) {
+    try {
+      if (!watch) watch = store_.WatchChanges();
+      bool changed = watch->Wait(250);
+      if (stop_) break;
+      if (changed || missed) {
+        Refresh();
+        missed = false;
+      }
+    } catch (const std::exception& e) {
+      if (!missed && log_) log_(std::string("chat cache: cannot follow the store: ") + e.what());
+      missed = true;
+      watch.reset();
+      for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+}  // namespace pk::server

@@ -1,5 +1,6 @@
 #include "canonical_name.h"
 
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/uspoof.h>
 
@@ -41,20 +42,28 @@ icu::UnicodeString CollapseSpaces(const icu::UnicodeString& in) {
   return out;
 }
 
-}  // namespace
-
-std::string CanonicalName(std::string_view name) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  text = CollapseSpaces(text.foldCase());
+icu::UnicodeString Skeleton(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString skeleton;
   uspoof_getSkeletonUnicodeString(&Checker(), 0, text, skeleton, &status);
-  if (U_FAILURE(status)) skeleton = text;  // never refuse a name over the look-alike table
-  // The skeleton of a lower-case letter can be an upper-case one (0 -> O): fold once more.
-  skeleton = CollapseSpaces(skeleton.foldCase());
+  return U_FAILURE(status) ? text : skeleton;  // never refuse a name over the look-alike table
+}
+
+}  // namespace
+
+// Case and look-alikes have to be merged together: Cyrillic В looks like Latin B, and в is its
+// lower case, so "Вася", "Bася" and "вася" are one name although в and b look nothing alike.
+// Most look-alikes between scripts are capitals, so the first pass maps the upper case; a second
+// pass on the folded result catches the lower-case ones ("rn" and "m").
+std::string CanonicalName(std::string_view name) {
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  text = CollapseSpaces(text);
+  text.toUpper(icu::Locale::getRoot());
+  text = Skeleton(text).foldCase();
+  text = CollapseSpaces(Skeleton(text).foldCase());
   std::string out;
-  skeleton.toUTF8String(out);
+  text.toUTF8String(out);
   return out;
 }
 

@@ -6,8 +6,15 @@ namespace pk::server {
 
 ChatCache::ChatCache(Store& store, int window, LogSink log)
     : store_(store), window_(window), log_(std::move(log)) {
+  // The watch first: a change made between the first read and the watch would go unseen.
+  std::unique_ptr<ChangeWatch> watch;
+  try {
+    watch = store_.WatchChanges();
+  } catch (const std::exception& e) {
+    if (log_) log_(std::string("chat cache: cannot follow the store yet: ") + e.what());
+  }
   current_.store(Build());
-  follower_ = std::thread([this] { Follow(); });
+  follower_ = std::thread([this, w = std::move(watch)]() mutable { Follow(std::move(w)); });
 }
 
 ChatCache::~ChatCache() {
@@ -44,12 +51,14 @@ void ChatCache::Refresh() {
   built_ = covers;
 }
 
-void ChatCache::Follow() {
-  std::unique_ptr<ChangeWatch> watch;
-  bool missed = false;  // a rebuild failed: try again on the next round
+void ChatCache::Follow(std::unique_ptr<ChangeWatch> watch) {
+  bool missed = !watch;  // a rebuild failed or the watch is new: read everything again
   while (!stop_) {
     try {
-      if (!watch) watch = store_.WatchChanges();
+      if (!watch) {
+        watch = store_.WatchChanges();
+        missed = true;  // changes made while there was no watch
+      }
       bool changed = watch->Wait(250);
       if (stop_) break;
       if (changed || missed) {

@@ -42,7 +42,7 @@ class ChatCache {
 
  private:
   std::shared_ptr<const ChatSnapshot> Build();
-  void Follow();
+  void Follow(std::unique_ptr<ChangeWatch> watch);
 
   Store& store_;
   int window_;

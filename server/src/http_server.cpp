@@ -88,7 +88,13 @@ struct HttpServer::Impl {
   std::atomic<bool> stopping{false};
   std::atomic<bool> tearingDown{false};
 
-  net::io_context ioc;
+  // One event loop per network thread, each run by its thread alone: a connection lives on
+  // one loop, so its handlers need no strand and the loops share no reactor lock. The first
+  // loop also accepts and keeps the timers.
+  std::vector<std::unique_ptr<net::io_context>> loops = MakeLoops();
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+  size_t nextLoop = 0;  // used by the one accept in progress
+  net::io_context& ioc = *loops.front();
   tcp::acceptor acceptor{ioc};
   net::signal_set signals{ioc};
   net::steady_timer graceTimer{ioc};
@@ -96,6 +102,14 @@ struct HttpServer::Impl {
   // Handlers may block on the database; they run here so the network threads never wait.
   std::unique_ptr<net::thread_pool> workers;
 
+  static std::vector<std::unique_ptr<net::io_context>> MakeLoops() {
+    std::vector<std::unique_ptr<net::io_context>> v;
+    v.push_back(std::make_unique<net::io_context>(1));
+    return v;
+  }
+  void StopLoops() {
+    for (auto& l : loops) l->stop();
+  }
   void Accept();
   void Admit(tcp::socket socket);
   void BeginStop();
@@ -223,7 +237,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The work guard keeps the network loop alive until the answer is written, also while
     // a graceful stop waits for requests in flight.
     net::post(*server_.workers, [self = shared_from_this(), request = std::move(request),
-                                 guard = net::make_work_guard(server_.ioc)]() mutable {
+                                 guard = net::make_work_guard(stream_.get_executor())]() mutable {
       HttpResponse response;
       try {
         response = self->server_.handler(request);
@@ -302,7 +316,8 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (stopping || ec == net::error::operation_aborted) return;
       // Out of descriptors and the like: keep serving the connections we have. The next accept
@@ -386,6 +401,7 @@ void HttpServer::Impl::BeginStop() {
     beast::error_code ec;
     acceptor.close(ec);
     signals.cancel(ec);
+    keepRunning.clear();  // each loop ends once its connections have
     std::vector<std::shared_ptr<Session>> live;
     {
       std::lock_guard lock(sessionsMutex);
@@ -402,7 +418,7 @@ void HttpServer::Impl::BeginStop() {
     // A client that never reads its answer must not hold the process forever.
     graceTimer.expires_after(std::chrono::seconds(options.shutdownGraceSeconds));
     graceTimer.async_wait([this](beast::error_code e) {
-      if (!e) ioc.stop();
+      if (!e) StopLoops();
     });
   });
 }
@@ -434,6 +450,9 @@ HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, Ac
   if (options.requestRate > 0)
     impl_->requestLimiter = std::make_unique<RateLimiter>(options.requestRate, options.requestBurst);
   impl_->workers = std::make_unique<net::thread_pool>(std::max(1, options.workerThreads));
+  for (int i = 1; i < std::max(1, options.threads); ++i)
+    impl_->loops.push_back(std::make_unique<net::io_context>(1));
+  for (auto& l : impl_->loops) impl_->keepRunning.push_back(net::make_work_guard(*l));
   beast::error_code ec;
   auto address = net::ip::make_address(options.address, ec);
   if (ec) throw std::runtime_error("bad listen address: " + options.address);
@@ -450,7 +469,7 @@ HttpServer::HttpServer(const HttpServerOptions& options, HttpHandler handler, Ac
 
 HttpServer::~HttpServer() {
   impl_->tearingDown = true;
-  impl_->ioc.stop();
+  impl_->StopLoops();
   impl_->workers->join();
 }
 
@@ -470,7 +489,7 @@ void HttpServer::Run(bool handleSignals) {
   }
   s.Accept();
   std::vector<std::thread> threads;
-  for (int i = 1; i < std::max(1, s.options.threads); ++i) threads.emplace_back([&] { s.ioc.run(); });
+  for (size_t i = 1; i < s.loops.size(); ++i) threads.emplace_back([&s, i] { s.loops[i]->run(); });
   s.ioc.run();
   for (auto& t : threads) t.join();
 }

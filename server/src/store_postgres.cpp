@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
@@ -382,10 +383,16 @@ class PostgresChangeWatch final : public ChangeWatch {
     PGconn* pg = conn_.Raw();
     if (PQstatus(pg) != CONNECTION_OK) return Reconnect();
     if (Drain()) return true;
-    pollfd p{PQsocket(pg), POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return false;
-    if (!PQconsumeInput(pg)) return Reconnect();
-    return Drain();
+    // Other installations' notices (other schemas) wake the socket too: wait on for ours.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{PQsocket(pg), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      if (!PQconsumeInput(pg)) return Reconnect();
+      if (Drain()) return true;
+    }
   }
 
  private:

@@ -272,8 +272,7 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
     std::string message(Utf8Prefix(Get(query, "message"), options_.maxFeedbackLength));
     if (message.empty()) return Text(400, "empty");
     if (!feedbackLimiter_.Allow(request.remote)) return refuse("feedbackRate");
-    store_.AddFeedback(message, now);
-    store_.PruneFeedback(options_.feedbackRetention, now);
+    store_.AddFeedback(message, now, options_.feedbackRetention);
     return Text(200, "ok");
   }
 
@@ -305,9 +304,8 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
     int64_t interval =
         asAdmin ? 0 : std::max<int64_t>(1, options_.messageIntervalMs - options_.messageToleranceMs);
     if (!asAdmin && options_.messageIntervalMs == 0) interval = 0;
-    switch (store_.PostMessage(m, interval)) {
+    switch (store_.PostMessage(m, interval, options_.chatRetention)) {
       case PostResult::kStored:
-        store_.PruneChat(options_.chatRetention, now);
         Refreshed();
         return Text(200, "ok", asAdmin ? "admin=yes" : "");
       case PostResult::kBanned:

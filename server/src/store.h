@@ -60,9 +60,10 @@ class Store {
   virtual ~Store() = default;
 
   // Stores a message unless its sender (message.nickKey) is banned or (when minIntervalMs > 0)
-  // wrote less than minIntervalMs before message.timeMs. The check and the insert are one transaction, so two
-  // server processes cannot both let the same sender through. Fills message.id when stored.
-  virtual PostResult PostMessage(ChatMessage& message, int64_t minIntervalMs) = 0;
+  // wrote less than minIntervalMs before message.timeMs. The check and the insert are one
+  // transaction, so two server processes cannot both let the same sender through. Fills
+  // message.id when stored. The same transaction drops what falls outside `keep`.
+  virtual PostResult PostMessage(ChatMessage& message, int64_t minIntervalMs, const Retention& keep = {}) = 0;
   // The newest `limit` messages, oldest first.
   virtual std::vector<ChatMessage> LatestMessages(int limit) = 0;
   virtual std::vector<ChatMessage> AllMessages() = 0;
@@ -87,8 +88,9 @@ class Store {
   virtual std::optional<std::string> GetSetting(const std::string& key) = 0;
   virtual void SetSetting(const std::string& key, const std::string& value) = 0;
 
-  // A free-form message a player sent to the developers.
-  virtual void AddFeedback(const std::string& text, int64_t timeMs) = 0;
+  // A free-form message a player sent to the developers; what falls outside `keep` goes with
+  // the same commit.
+  virtual void AddFeedback(const std::string& text, int64_t timeMs, const Retention& keep = {}) = 0;
   virtual std::vector<std::string> Feedback() = 0;
   virtual void PruneFeedback(const Retention& keep, int64_t nowMs) = 0;
 

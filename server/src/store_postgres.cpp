@@ -185,7 +185,7 @@ class PostgresStore final : public Store {
 
  public:
 
-  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs) override {
+  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs, const Retention& keep) override {
     const std::string key = m.nickKey.empty() ? m.nick : m.nickKey;
     return WithTransaction([&](Connection& c) {
       // One sender at a time across every process, so the rate rule holds behind a balancer.
@@ -202,6 +202,7 @@ class PostgresStore final : public Store {
           "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
           {m.nick, m.text, m.rank, m.color, m.platform, std::to_string(m.timeMs), key});
       m.id = r.Int(0, 0);
+      PruneOn(c, "messages", keep, m.timeMs);
       return PostResult::kStored;
     });
   }
@@ -320,11 +321,11 @@ class PostgresStore final : public Store {
     });
   }
 
-  void AddFeedback(const std::string& text, int64_t timeMs) override {
-    WithConnection([&](Connection& c) {
-      return c.Exec("INSERT INTO feedback (text, created_ms) VALUES ($1, $2)",
-                    {text, std::to_string(timeMs)})
-          .Affected();
+  void AddFeedback(const std::string& text, int64_t timeMs, const Retention& keep) override {
+    WithTransaction([&](Connection& c) {
+      c.Exec("INSERT INTO feedback (text, created_ms) VALUES ($1, $2)", {text, std::to_string(timeMs)});
+      PruneOn(c, "feedback", keep, timeMs);
+      return 0;
     });
   }
 
@@ -342,16 +343,21 @@ class PostgresStore final : public Store {
  private:
   void Prune(const char* table, const Retention& keep, int64_t nowMs) {
     if (keep.maxCount <= 0 && keep.maxAgeMs <= 0) return;
-    std::string t = table;
     WithConnection([&](Connection& c) {
+      PruneOn(c, table, keep, nowMs);
+      return 0;
+    });
+  }
+  static void PruneOn(Connection& c, const char* table, const Retention& keep, int64_t nowMs) {
+    std::string t = table;
+    {
       if (keep.maxCount > 0)
         c.Exec(("DELETE FROM " + t + " WHERE id <= (SELECT MAX(id) FROM " + t + ") - $1").c_str(),
                {std::to_string(keep.maxCount)});
       if (keep.maxAgeMs > 0)
         c.Exec(("DELETE FROM " + t + " WHERE created_ms < $1").c_str(),
                {std::to_string(nowMs - keep.maxAgeMs)});
-      return 0;
-    });
+    }
   }
 
   static std::vector<ChatMessage> ReadMessages(const Result& r) {

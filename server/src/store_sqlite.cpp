@@ -123,7 +123,7 @@ class SqliteStore final : public Store {
     sqlite3_close(db_);
   }
 
-  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs) override {
+  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs, const Retention& keep) override {
     const std::string& key = m.nickKey.empty() ? m.nick : m.nickKey;
     std::lock_guard lock(mutex_);
     Transaction tx(*this);
@@ -142,6 +142,7 @@ class SqliteStore final : public Store {
     insert.Bind(1, m.nick).Bind(2, m.text).Bind(3, m.rank).Bind(4, m.color).Bind(5, m.platform)
         .Bind(6, m.timeMs).Bind(7, key).Step();
     m.id = sqlite3_last_insert_rowid(db_);
+    PruneLocked("messages", keep, m.timeMs);
     tx.Commit();
     return PostResult::kStored;
   }
@@ -265,10 +266,13 @@ class SqliteStore final : public Store {
     q.Bind(1, key).Bind(2, value).Step();
   }
 
-  void AddFeedback(const std::string& text, int64_t timeMs) override {
+  void AddFeedback(const std::string& text, int64_t timeMs, const Retention& keep) override {
     std::lock_guard lock(mutex_);
+    Transaction tx(*this);
     Statement q(db_, "INSERT INTO feedback (text, created_ms) VALUES (?1, ?2)");
     q.Bind(1, text).Bind(2, timeMs).Step();
+    PruneLocked("feedback", keep, timeMs);
+    tx.Commit();
   }
 
   std::unique_ptr<ChangeWatch> WatchChanges() override;
@@ -321,8 +325,11 @@ class SqliteStore final : public Store {
 
   // Ids only grow, so "beyond the newest N" is one range on the primary key.
   void Prune(const char* table, const Retention& keep, int64_t nowMs) {
-    if (keep.maxCount <= 0 && keep.maxAgeMs <= 0) return;
     std::lock_guard lock(mutex_);
+    PruneLocked(table, keep, nowMs);
+  }
+  void PruneLocked(const char* table, const Retention& keep, int64_t nowMs) {
+    if (keep.maxCount <= 0 && keep.maxAgeMs <= 0) return;
     std::string t = table;
     if (keep.maxCount > 0) {
       Statement q(db_, ("DELETE FROM " + t + " WHERE id <= (SELECT MAX(id) FROM " + t + ") - ?1").c_str());

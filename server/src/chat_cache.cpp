@@ -4,8 +4,18 @@
 
 namespace pk::server {
 
+namespace {
+std::atomic<uint64_t> nextCacheId{1};
+
+struct ThreadCopy {
+  uint64_t cache = 0, version = 0;
+  std::shared_ptr<const ChatSnapshot> snapshot;
+};
+thread_local ThreadCopy threadCopy;
+}  // namespace
+
 ChatCache::ChatCache(Store& store, int window, LogSink log)
-    : store_(store), window_(window), log_(std::move(log)) {
+    : store_(store), window_(window), log_(std::move(log)), id_(nextCacheId++) {
   // The watch first: a change made between the first read and the watch would go unseen.
   std::unique_ptr<ChangeWatch> watch;
   try {
@@ -13,7 +23,7 @@ ChatCache::ChatCache(Store& store, int window, LogSink log)
   } catch (const std::exception& e) {
     if (log_) log_(std::string("chat cache: cannot follow the store yet: ") + e.what());
   }
-  current_.store(Build());
+  Publish(Build());
   follower_ = std::thread([this, w = std::move(watch)]() mutable { Follow(std::move(w)); });
 }
 
@@ -47,8 +57,26 @@ void ChatCache::Refresh() {
   std::lock_guard lock(buildMutex_);
   if (built_ >= mine) return;  // a rebuild that began after our change has been published
   const uint64_t covers = requested_.load();
-  current_.store(Build(), std::memory_order_release);
+  Publish(Build());
   built_ = covers;
+}
+
+void ChatCache::Publish(std::shared_ptr<const ChatSnapshot> snapshot) {
+  current_.store(std::move(snapshot), std::memory_order_release);
+  version_.fetch_add(1, std::memory_order_release);
+}
+
+const ChatSnapshot& ChatCache::Get() const {
+  ThreadCopy& copy = threadCopy;
+  uint64_t v = version_.load(std::memory_order_acquire);
+  if (copy.cache != id_ || copy.version != v || !copy.snapshot) {
+    // The version is read before the pointer: a snapshot published in between only makes the
+    // next call fetch again.
+    copy.snapshot = current_.load(std::memory_order_acquire);
+    copy.cache = id_;
+    copy.version = v;
+  }
+  return *copy.snapshot;
 }
 
 void ChatCache::Follow(std::unique_ptr<ChangeWatch> watch) {

@@ -32,7 +32,10 @@ class ChatCache {
   ChatCache(const ChatCache&) = delete;
   ChatCache& operator=(const ChatCache&) = delete;
 
-  std::shared_ptr<const ChatSnapshot> Get() const { return current_.load(std::memory_order_acquire); }
+  // The current answer, valid on this thread until its next call. Each thread keeps its own
+  // reference and only compares a version number, so thousands of polls a second on every
+  // thread share no written memory (an atomic shared_ptr load would lock one cache line).
+  const ChatSnapshot& Get() const;
   // Call after a change has been committed: when it returns, Get() shows that change. Callers
   // that arrive while a rebuild runs share the next one.
   void Refresh();
@@ -47,7 +50,10 @@ class ChatCache {
   Store& store_;
   int window_;
   LogSink log_;
+  void Publish(std::shared_ptr<const ChatSnapshot> snapshot);
   std::atomic<std::shared_ptr<const ChatSnapshot>> current_;
+  std::atomic<uint64_t> version_{0};  // of current_; a cache's first version is never 0
+  const uint64_t id_;                 // tells caches apart in the threads' copies
   std::atomic<uint64_t> requested_{0};
   std::mutex buildMutex_;
   uint64_t built_ = 0;  // under buildMutex_

@@ -237,14 +237,14 @@ bool GameService::Answer(const Route& route, const HttpRequest&, HttpResponse& r
   }
 
   if (route.endpoint == "Chat/getChat.php") {
-    auto snapshot = cache_->Get();
-    if (!snapshot->chatOpen) return r = Text(200, snapshot->closedBody, "chat=closed"), true;
-    if (!snapshot->bannedKeys.empty()) {
+    const ChatSnapshot& snapshot = cache_->Get();
+    if (!snapshot.chatOpen) return r = Text(200, snapshot.closedBody, "chat=closed"), true;
+    if (!snapshot.bannedKeys.empty()) {
       std::string nick = NormalBounded(Get(route.query, "nickName"), options_.maxNameLength);
-      if (!nick.empty() && snapshot->bannedKeys.count(CanonicalName(nick)))
+      if (!nick.empty() && snapshot.bannedKeys.count(CanonicalName(nick)))
         return r = Text(200, std::string("DISABLED") + kBannedNotice, "chat=banned"), true;
     }
-    r = Text(200, snapshot->windowBody);
+    r = Text(200, snapshot.windowBody);
     return true;
   }
   return false;

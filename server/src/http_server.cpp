@@ -85,6 +85,7 @@ struct HttpServer::Impl {
   std::mutex sessionsMutex;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
   std::unordered_map<std::string, std::vector<Session*>> byPeer;
+  std::atomic<int> open{0};  // sessions.size(), readable without the lock
   std::atomic<bool> stopping{false};
   std::atomic<bool> tearingDown{false};
 
@@ -99,6 +100,7 @@ struct HttpServer::Impl {
   net::signal_set signals{ioc};
   net::steady_timer graceTimer{ioc};
   net::steady_timer acceptRetry{ioc};  // only ever used by the one accept in progress
+  net::steady_timer crowdTimer{ioc};
   // Handlers may block on the database; they run here so the network threads never wait.
   std::unique_ptr<net::thread_pool> workers;
 
@@ -111,6 +113,7 @@ struct HttpServer::Impl {
     for (auto& l : loops) l->stop();
   }
   void Accept();
+  void WatchCrowd();
   void Admit(tcp::socket socket);
   void BeginStop();
   void SessionEnded(Session* s, const std::string& peer);
@@ -160,7 +163,8 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(kBodyLimit);
     // One deadline for the whole request, set before its first byte: a client trickling bytes
     // cannot stretch it. A connection that has not yet sent anything gets the short one.
-    int seconds = served_ == 0 ? server_.options.headerTimeoutSeconds : server_.options.idleTimeoutSeconds;
+    int seconds = served_ == 0 ? std::min(server_.options.headerTimeoutSeconds, server_.options.idleTimeoutSeconds)
+                               : server_.options.idleTimeoutSeconds;
     stream_.expires_after(std::chrono::seconds(std::max(1, seconds)));
     busy_ = false;
     idleSinceMs_.store(MonotonicMs(), std::memory_order_relaxed);
@@ -382,6 +386,7 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
       s = std::make_shared<Session>(std::move(socket), *this, peer);
       sessions[s.get()] = s;
       mine.push_back(s.get());
+      open.store(int(sessions.size()), std::memory_order_relaxed);
     } else if (mine.empty()) {
       byPeer.erase(peer);
     }
@@ -395,12 +400,41 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
   s->Start();
 }
 
+// Past three quarters of the cap, connections idle for longer than the header deadline are
+// closed twice a second, so slots come free before the cap is reached. Below that, keep-alive
+// connections may idle for the whole idle deadline.
+void HttpServer::Impl::WatchCrowd() {
+  crowdTimer.expires_after(std::chrono::milliseconds(500));
+  crowdTimer.async_wait([this](beast::error_code ec) {
+    if (ec || stopping) return;
+    const int cap = options.maxConnections;
+    if (cap > 0 && open.load(std::memory_order_relaxed) * 4 >= cap * 3) {
+      const int64_t before = MonotonicMs() - int64_t(options.headerTimeoutSeconds) * 1000;
+      std::vector<std::shared_ptr<Session>> idle;
+      {
+        std::lock_guard lock(sessionsMutex);
+        for (auto& [ptr, weak] : sessions) {
+          int64_t since;
+          if (ptr->EvictionCandidate(since) && since < before)
+            if (auto s = weak.lock()) idle.push_back(std::move(s));
+        }
+      }
+      if (!idle.empty())
+        Bite("maxConnections", std::to_string(open.load()) + " of " + std::to_string(cap) +
+                                   " open, idle connections closed early");
+      for (auto& s : idle) s->Evict();
+    }
+    WatchCrowd();
+  });
+}
+
 void HttpServer::Impl::BeginStop() {
   if (stopping.exchange(true)) return;
   net::post(ioc, [this] {
     beast::error_code ec;
     acceptor.close(ec);
     signals.cancel(ec);
+    crowdTimer.cancel();
     keepRunning.clear();  // each loop ends once its connections have
     std::vector<std::shared_ptr<Session>> live;
     {
@@ -426,6 +460,7 @@ void HttpServer::Impl::BeginStop() {
 void HttpServer::Impl::SessionEnded(Session* s, const std::string& peer) {
   std::lock_guard lock(sessionsMutex);
   sessions.erase(s);
+  open.store(int(sessions.size()), std::memory_order_relaxed);
   if (auto it = byPeer.find(peer); it != byPeer.end()) {
     std::erase(it->second, s);
     if (it->second.empty()) byPeer.erase(it);
@@ -488,6 +523,7 @@ void HttpServer::Run(bool handleSignals) {
     });
   }
   s.Accept();
+  s.WatchCrowd();
   std::vector<std::thread> threads;
   for (size_t i = 1; i < s.loops.size(); ++i) threads.emplace_back([&s, i] { s.loops[i]->run(); });
   s.ioc.run();

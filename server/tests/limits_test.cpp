@@ -131,6 +131,39 @@ TEST_F(LimitsTest, ASilentConnectionIsClosedAfterTheHeaderTimeout) {
   ::close(trickle);
 }
 
+// Keep-alive connections that have been served and now wait: left alone while there is room,
+// closed after the short deadline once the server is three quarters full.
+TEST_F(LimitsTest, IdleKeepAliveConnectionsMakeRoomBeforeTheCap) {
+  Start({"--max-connections", "40", "--header-timeout-seconds", "1", "--idle-timeout-seconds", "60",
+         "--request-rate", "0"});
+  auto served = [&](int n) {
+    std::vector<int> fds;
+    for (int i = 0; i < n; ++i) {
+      int fd = ConnectFrom("127.0.0.1", port_);
+      const std::string req = "GET /game/Chat/getChat.php?nickName=x HTTP/1.1\r\nHost: x\r\n\r\n";
+      EXPECT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), ssize_t(req.size()));
+      pollfd p{fd, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 5000), 1);
+      char buf[4096];
+      EXPECT_GT(::recv(fd, buf, sizeof buf, 0), 0);
+      fds.push_back(fd);
+    }
+    return fds;
+  };
+  auto few = served(10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  for (int fd : few) EXPECT_FALSE(ClosedByServer(fd, 0)) << "room enough: keep-alive stays";
+  auto more = served(25);  // 35 of 40: the longest idle go until under three quarters
+  int closedFew = 0, openMore = 0;
+  for (int fd : few) closedFew += ClosedByServer(fd, 4000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int fd : more) openMore += !ClosedByServer(fd, 0);
+  EXPECT_EQ(closedFew, 10);
+  EXPECT_LT(openMore, 30);
+  for (int fd : few) ::close(fd);
+  for (int fd : more) ::close(fd);
+}
+
 TEST_F(LimitsTest, RequestRatePerAddressWithBurst) {
   Start({"--request-rate", "1", "--request-burst", "5"});
   std::vector<int> statuses;

@@ -279,6 +279,14 @@ TEST_F(LimitsTest, ReservedNamesAreRefusedToPlayersInEverySpelling) {
   EXPECT_NE(chat.find("support:Сервер обновится:"), std::string::npos) << chat;
 }
 
+TEST(ServerConfig, TheShippedConfigFileIsAccepted) {
+  EXPECT_EQ(RunServerCommand({"--config", std::string(PUFKIN_SOURCE_DIR) + "/content/server.json", "--help"}), 0);
+  TempDir dir;
+  std::ofstream(dir / "bad.json") << R"({"requestRate": -1})";
+  EXPECT_EQ(RunServerCommand({"--config", dir / "bad.json"}), 2);
+  EXPECT_EQ(RunServerCommand({"--trusted-proxies", "not-an-address", "--data-dir", dir / "d"}), 1);
+}
+
 TEST(PlayerColours, NeverTheSupportOrAdministratorColour) {
   std::set<std::string> seen;
   for (int i = 0; i < 2000; ++i) {

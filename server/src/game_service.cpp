@@ -194,19 +194,18 @@ bool GameService::Parse(const HttpRequest& request, Route& route, HttpResponse& 
 bool GameService::HandleFast(const HttpRequest& request, HttpResponse& response) {
   Route route;
   if (!Parse(request, route, response)) return true;
-  return Answer(route, request, response, true);
+  return AnswerFromMemory(route, response);
 }
 
 HttpResponse GameService::Handle(const HttpRequest& request) {
   Route route;
   HttpResponse response;
   if (!Parse(request, route, response)) return response;
-  if (Answer(route, request, response, false)) return response;
+  if (AnswerFromMemory(route, response)) return response;
   return HandleStored(route, request);
 }
 
-// The answers that come from memory.
-bool GameService::Answer(const Route& route, const HttpRequest&, HttpResponse& r, bool) {
+bool GameService::AnswerFromMemory(const Route& route, HttpResponse& r) {
   if (route.content) {
     // Content server: book.json and sounds/<name>.mp3, the name percent-decoded as one segment.
     std::string_view rest = route.endpoint;
@@ -301,9 +300,9 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
       m.color = ColourForName(m.nickKey);
     }
     m.timeMs = now;
-    int64_t interval =
-        asAdmin ? 0 : std::max<int64_t>(1, options_.messageIntervalMs - options_.messageToleranceMs);
-    if (!asAdmin && options_.messageIntervalMs == 0) interval = 0;
+    int64_t interval = 0;  // administrators write as often as they need
+    if (!asAdmin && options_.messageIntervalMs > 0)
+      interval = std::max<int64_t>(1, options_.messageIntervalMs - options_.messageToleranceMs);
     switch (store_.PostMessage(m, interval, options_.chatRetention)) {
       case PostResult::kStored:
         Refreshed();

@@ -66,7 +66,8 @@ class GameService {
  private:
   struct Route;
   bool Parse(const HttpRequest& request, Route& route, HttpResponse& error) const;
-  bool Answer(const Route& route, const HttpRequest& request, HttpResponse& response, bool fastOnly);
+  // The answers that come from memory; false for the rest.
+  bool AnswerFromMemory(const Route& route, HttpResponse& response);
   HttpResponse HandleStored(const Route& route, const HttpRequest& request);
   bool Reserved(const std::string& nickKey) const;
   void Refreshed();

@@ -218,7 +218,7 @@ Limits (0 switches a rate or a cap off; a limit that starts refusing is logged o
   --idle-timeout-seconds N   a keep-alive connection may wait this long for its next request (60)
   --header-timeout-seconds N a new connection's first request must be complete by then (10)
   --request-rate R           requests a second per address, on average (default 20)
-  --request-burst N          requests at once per address (default 100)
+  --request-burst N          requests at once per address (default 40)
   --send-rate R, --send-burst N          chat messages per address (1 a second, 10 at once)
   --feedback-rate R, --feedback-burst N  send.php notes per address (1 in 5 s, 5 at once)
   --message-tolerance-ms N   a message this early still passes the one-per-interval rule (250)

@@ -27,7 +27,7 @@ struct Config {
   int maxConnectionsPerAddress = 512;
   int idleTimeoutSeconds = 60;
   int headerTimeoutSeconds = 10;
-  double requestRate = 20, requestBurst = 100;
+  double requestRate = 20, requestBurst = 40;
   std::vector<std::string> trustedProxies;
 
   // Operator commands: act on the store and exit.

@@ -37,7 +37,7 @@ struct HttpServerOptions {
   // make room for the new one, which is refused only when none is idle. 0: no cap.
   int maxConnections = 10000;
   int maxConnectionsPerAddress = 512;  // trusted proxies are exempt
-  double requestRate = 20, requestBurst = 100;  // per client address; rate 0: no limit
+  double requestRate = 20, requestBurst = 40;  // per client address; rate 0: no limit
   // Peers whose X-Forwarded-For names the client (a reverse proxy of the operator's own).
   // Without any, the header is ignored: anybody can write it.
   std::vector<std::string> trustedProxies;

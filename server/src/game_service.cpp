@@ -255,7 +255,7 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
   const bool admin = auth_.Allows(request.authorization);
   const int64_t now = NowMs();
   auto refuse = [&](const std::string& limit) {
-    if (limitLog_) limitLog_->Bite(limit, "address " + request.remote);
+    if (limitLog_) limitLog_->Bite(limit, "address " + request.limitKey);
     return Text(429, "too many requests", "limit=" + limit);
   };
 
@@ -270,7 +270,7 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
     // may send one, so what a client can store is bounded by a rate, a size and a retention.
     std::string message(Utf8Prefix(Get(query, "message"), options_.maxFeedbackLength));
     if (message.empty()) return Text(400, "empty");
-    if (!feedbackLimiter_.Allow(request.remote)) return refuse("feedbackRate");
+    if (!feedbackLimiter_.Allow(request.limitKey)) return refuse("feedbackRate");
     store_.AddFeedback(message, now, options_.feedbackRetention);
     return Text(200, "ok");
   }
@@ -290,7 +290,7 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
     // Support notices are shown without a name, and the administrators' names are theirs:
     // only an administrator may write under them, however the name is spelt.
     if (!asAdmin && Reserved(m.nickKey)) return Text(403, "forbidden", "name=reserved");
-    if (!asAdmin && !sendLimiter_.Allow(request.remote)) return refuse("sendRate");
+    if (!asAdmin && !sendLimiter_.Allow(request.limitKey)) return refuse("sendRate");
     m.rank = rank;
     m.platform = std::string(Utf8Prefix(StringToNormal(Get(query, "platform")), 32));
     if (asAdmin) {

@@ -52,7 +52,24 @@ std::string ForwardedClient(std::string_view header, const std::unordered_set<st
   return {};
 }
 
+std::string LimitKeyOf(const net::ip::address& a) {
+  if (a.is_v6()) {
+    auto v6 = a.to_v6();
+    if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return net::ip::address_v6(bytes).to_string() + "/64";
+  }
+  return a.to_string();
+}
+
 }  // namespace
+
+std::string AddressLimitKey(const std::string& address) {
+  beast::error_code ec;
+  auto a = net::ip::make_address(address, ec);
+  return ec ? std::string() : LimitKeyOf(a);
+}
 
 std::string EscapeForLog(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -124,9 +141,9 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket&& socket, HttpServer::Impl& server, std::string peer)
-      : stream_(std::move(socket)), server_(server), peer_(std::move(peer)) {}
-  ~Session() { server_.SessionEnded(this, peer_); }
+  Session(tcp::socket&& socket, HttpServer::Impl& server, std::string peer, std::string peerKey)
+      : stream_(std::move(socket)), server_(server), peer_(std::move(peer)), peerKey_(std::move(peerKey)) {}
+  ~Session() { server_.SessionEnded(this, peerKey_); }
 
   void Start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Read(); });
@@ -206,10 +223,14 @@ class Session : public std::enable_shared_from_this<Session> {
       request.authorization = std::string(it->value());
     request.peer = peer_;
     request.remote = peer_;
+    request.limitKey = peerKey_;
     if (!server_.trustedProxies.empty() && server_.trustedProxies.count(peer_)) {
       if (auto it = req.find("X-Forwarded-For"); it != req.end()) {
         std::string forwarded = ForwardedClient(std::string_view(it->value().data(), it->value().size()), server_.trustedProxies);
-        if (!forwarded.empty()) request.remote = std::move(forwarded);
+        if (!forwarded.empty()) {
+          request.limitKey = AddressLimitKey(forwarded);
+          request.remote = std::move(forwarded);
+        }
       }
     }
     client_ = request.remote;
@@ -219,8 +240,8 @@ class Session : public std::enable_shared_from_this<Session> {
     method_ = request.method;
     path_ = request.target.substr(0, request.target.find('?'));
 
-    if (server_.requestLimiter && !server_.requestLimiter->Allow(request.remote)) {
-      server_.Bite("requestRate", "address " + request.remote);
+    if (server_.requestLimiter && !server_.requestLimiter->Allow(request.limitKey)) {
+      server_.Bite("requestRate", "address " + request.limitKey);
       HttpResponse r{429, "text/plain; charset=utf-8", "too many requests", "limit=requestRate"};
       return Write(std::move(r), version_);
     }
@@ -303,7 +324,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
-  const std::string peer_;
+  const std::string peer_, peerKey_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> res_;
@@ -347,7 +368,7 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
   beast::error_code ec;
   auto ep = socket.remote_endpoint(ec);
   if (ec) return;  // already gone
-  std::string peer = ep.address().to_string();
+  std::string peer = ep.address().to_string(), key = LimitKeyOf(ep.address());
   socket.set_option(tcp::no_delay(true), ec);
 
   std::vector<std::shared_ptr<Session>> victims;
@@ -367,11 +388,11 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
         if (auto v = sessions[idle[i].second].lock()) victims.push_back(std::move(v));
     };
     const int perCap = options.maxConnectionsPerAddress;
-    auto& mine = byPeer[peer];
+    auto& mine = byPeer[key];
     if (perCap > 0 && int(mine.size()) >= perCap && !trustedProxies.count(peer)) {
       oldestIdle(mine, 1);
       if (victims.empty()) refused = "maxConnectionsPerAddress";
-      else Bite("maxConnectionsPerAddress", "address " + peer + " at " + std::to_string(perCap) +
+      else Bite("maxConnectionsPerAddress", "address " + key + " at " + std::to_string(perCap) +
                                                ", its longest idle connection closed");
     } else if (options.maxConnections > 0 && int(sessions.size()) >= options.maxConnections) {
       std::vector<Session*> all;
@@ -383,12 +404,12 @@ void HttpServer::Impl::Admit(tcp::socket socket) {
                                       " open, the longest idle connections closed");
     }
     if (refused.empty()) {
-      s = std::make_shared<Session>(std::move(socket), *this, peer);
+      s = std::make_shared<Session>(std::move(socket), *this, peer, key);
       sessions[s.get()] = s;
       mine.push_back(s.get());
       open.store(int(sessions.size()), std::memory_order_relaxed);
     } else if (mine.empty()) {
-      byPeer.erase(peer);
+      byPeer.erase(key);
     }
   }
   for (auto& v : victims) v->Evict();

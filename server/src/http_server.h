@@ -17,6 +17,9 @@ struct HttpRequest {
   std::string authorization;  // the Authorization header, empty when absent
   std::string remote;         // the client's address: the peer, or the address a trusted proxy names
   std::string peer;           // the address of the connection's other end
+  // What per-address limits count by: the client's IPv4 address, or its IPv6 /64 (one
+  // subscriber's whole network, which it can spread over at will).
+  std::string limitKey;
 };
 
 struct HttpResponse {
@@ -54,6 +57,9 @@ class LimitLog;
 // The path of a request as the access log shows it: bytes outside printable ASCII, the quote
 // and the backslash become \xHH, so no request can forge or break a log line.
 std::string EscapeForLog(std::string_view text);
+
+// The per-address limits' key for an address in text form ("" when it is not an address).
+std::string AddressLimitKey(const std::string& address);
 
 class HttpServer {
  public:

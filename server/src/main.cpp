@@ -81,11 +81,17 @@ int RunOperatorCommand(const Config& c, Store& store) {
 }
 
 // The connection cap the descriptor limit leaves room for: every connection is a descriptor,
-// and the store, the logs and the accept itself need some of their own.
-int AutoMaxConnections(const Config& c) {
+// and what is open already (the store), each network thread's event loop and a margin for the
+// accept itself and the change watch need some of their own.
+int AutoMaxConnections(int networkThreads) {
   rlimit lim{};
   if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 10000;
-  int64_t reserve = 64 + 2 * int64_t(c.dbConnections) + 40;
+  std::error_code ec;
+  int64_t open = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++open;
+  int64_t reserve = open + 3 * int64_t(networkThreads) + 64;
   return int(std::max<int64_t>(16, int64_t(lim.rlim_cur) - reserve));
 }
 
@@ -154,7 +160,7 @@ int main(int argc, char** argv) {
     http.threads = c.threads > 0 ? c.threads
                                  : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     http.workerThreads = c.workerThreads;
-    http.maxConnections = c.maxConnections >= 0 ? c.maxConnections : AutoMaxConnections(c);
+    http.maxConnections = c.maxConnections >= 0 ? c.maxConnections : AutoMaxConnections(http.threads);
     http.maxConnectionsPerAddress = c.maxConnectionsPerAddress;
     http.idleTimeoutSeconds = c.idleTimeoutSeconds;
     http.headerTimeoutSeconds = c.headerTimeoutSeconds;

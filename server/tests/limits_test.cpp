@@ -287,6 +287,15 @@ TEST(ServerConfig, TheShippedConfigFileIsAccepted) {
   EXPECT_EQ(RunServerCommand({"--trusted-proxies", "not-an-address", "--data-dir", dir / "d"}), 1);
 }
 
+TEST(AddressLimitKeys, OneKeyPerIpv4AddressAndPerIpv6Network) {
+  EXPECT_EQ(AddressLimitKey("203.0.113.7"), "203.0.113.7");
+  EXPECT_EQ(AddressLimitKey("::ffff:203.0.113.7"), "203.0.113.7");
+  EXPECT_EQ(AddressLimitKey("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressLimitKey("2001:db8:1:2:ffff:1:2:3"), "2001:db8:1:2::/64");
+  EXPECT_NE(AddressLimitKey("2001:db8:1:3::1"), "2001:db8:1:2::/64");
+  EXPECT_EQ(AddressLimitKey("not an address"), "");
+}
+
 TEST(PlayerColours, NeverTheSupportOrAdministratorColour) {
   std::set<std::string> seen;
   for (int i = 0; i < 2000; ++i) {

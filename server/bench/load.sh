@@ -12,6 +12,9 @@
 #   clients post chat messages as fast as they are answered (pufkin-server; nginx gets the same
 #   pollers on its file); prints the pollers' p99 latency.
 # Goals: readers >= 0.5 x nginx, pollers' p99 under 10 ms.
+# With PUFKIN_BENCH_PG=postgresql://... (a throwaway database, e.g. from
+# scripts/start-test-postgres.sh), two more server processes share it, and the time a message
+# sent to one takes to show in the other's polls is measured (goal: within a second).
 set -euo pipefail
 
 BUILD=${1:-build/dev}
@@ -145,3 +148,34 @@ report "nginx pollers" "$WORK/nginx.pollers"
 echo "  pollers' p99: pufkin $(p99ms "$WORK/pufkin.pollers") ms, nginx $(p99ms "$WORK/nginx.pollers") ms (goal < 10 ms)"
 STORED=$(curl -s "$BASE$CHAT" | wc -l)
 echo "  chat still answers: $STORED lines"
+
+# --- two processes on PostgreSQL -----------------------------------------------------------
+if [ -n "${PUFKIN_BENCH_PG:-}" ]; then
+  PG_PORTS=()
+  for name in pga pgb; do
+    "$SERVER" --port 0 --data-dir "$WORK/$name" --store "$PUFKIN_BENCH_PG" --content "$WORK/none" \
+      --access-log off --request-rate 0 --send-rate 0 --message-interval-ms 0 \
+      >"$WORK/$name.out" 2>"$WORK/$name.err" &
+    PIDS+=($!)
+    for _ in $(seq 100); do grep -q listening "$WORK/$name.out" 2>/dev/null && break; sleep 0.1; done
+    PG_PORTS+=("$(sed -n 's/.*127.0.0.1:\([0-9]*\).*/\1/p' "$WORK/$name.out")")
+  done
+  python3 - "${PG_PORTS[0]}" "${PG_PORTS[1]}" <<'PY'
+import http.client, statistics, sys, time
+a, b = (http.client.HTTPConnection("127.0.0.1", int(p), timeout=5) for p in sys.argv[1:3])
+def get(conn, target):
+    conn.request("GET", target)
+    return conn.getresponse().read().decode()
+delays = []
+for i in range(40):
+    text = "bench%d_%d" % (i, time.time_ns())
+    assert get(a, "/game/Chat/send.php?nickName=pgbench&message=" + text) == "ok"
+    start = time.monotonic()
+    while text not in get(b, "/game/Chat/getChat.php?nickName=x") and time.monotonic() - start < 5:
+        pass
+    delays.append((time.monotonic() - start) * 1000)
+    time.sleep(0.05)
+print("PostgreSQL, two processes: a message sent to one shows in the other's poll after "
+      "median %.1f ms, max %.1f ms (40 messages, goal within 1000 ms)" % (statistics.median(delays), max(delays)))
+PY
+fi

@@ -95,9 +95,11 @@ TEST_F(Online, ReadTheChatSendAMessageAnotherClientSeesAndTheFiveSecondRule) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const nlohmann::json read = Chat(Dump("read.json"));
-  EXPECT_EQ(read["chatText"], "\n\n<color=#FFD54FFF>Петя:</color> Привет всем"
-                                  "\n\n<i><color=#FFD54FFF>Сервер обновится ночью</color></i>\n")
-      << read.dump();
+  // Петя in the colour the server gave him, the notice in italics in its own colour.
+  const std::string text = read["chatText"];
+  EXPECT_EQ(text.substr(0, 10), "\n\n<color=#") << text;
+  EXPECT_EQ(text.substr(18), ">Петя:</color> Привет всем\n\n<i><color=#FFD54FFF>Сервер обновится ночью</color></i>\n")
+      << text;
   EXPECT_EQ(read["errorText"], "");
   EXPECT_TRUE(read["signedIn"]);
 

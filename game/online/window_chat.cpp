@@ -32,6 +32,18 @@ size_t CountChars(std::string_view s) {
 
 }  // namespace
 
+std::string WindowChat::PlatformName() {
+#if defined(__ANDROID__)
+  return "Android";
+#elif defined(_WIN32)
+  return "Windows";
+#elif defined(__APPLE__)
+  return "macOS";
+#else
+  return "Linux";
+#endif
+}
+
 bool WindowChat::AdminMode() { return SaveManager::store() && SaveManager::adminMode(); }
 
 bool WindowChat::SignedIn() const {
@@ -321,7 +333,8 @@ void WindowChat::Dump(nlohmann::json& out) const {
   out["errorText"] = errorText.Get() ? errorText.Get()->text : "";
   out["currentUserText"] = currentUserText.Get() ? currentUserText.Get()->text : "";
   out["adminName"] = adminName;
-  out["adminColor"] = ColorToHex(adminColor);
+  out["adminColor"] = {adminColor.r, adminColor.g, adminColor.b, adminColor.a};
+  out["adminColorHex"] = ColorToHex(adminColor);
   out["updateDelay"] = updateDelay;
   out["timeOut"] = timeOut;
   out["timer"] = timer;

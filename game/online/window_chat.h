@@ -45,7 +45,9 @@ class WindowChat final : public GUIWindow {
   pk::Handle<pk::Object> bearCollider;     // the room's touch catcher, shown again on the way back
   std::function<void()> openGameplay;      // the room's way back to its gameplay screen
   std::function<void()> openNickname;      // the nickname dialog (desktop), empty elsewhere
-  std::string platformName = "Linux";
+  // The platform name the chat requests carry ("Android" on Android phones).
+  std::string platformName = PlatformName();
+  static std::string PlatformName();
 
   // --- bound to the buttons
   void _SendMessage_();

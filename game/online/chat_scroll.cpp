@@ -1,7 +1,6 @@
 #include "game/online/chat_scroll.h"
 
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -75,6 +74,7 @@ void ChatScroll::SetText(std::string value) {
     newBelow_ = true;
   }
   t->text = std::move(value);
+  measured_ = t->text;
   contentHeight_ = newHeight;
   if (following_) scrollTop_ = MaxScroll();
   Place();
@@ -105,12 +105,11 @@ void ChatScroll::OnPointerDrag(const pk::PointerEvent& e) {
 
 void ChatScroll::Update(const pk::Time&) {
   // The view may change size with the font or the text may be set from outside: keep in bounds.
-  if (pk::Text* t = text.Get()) {
-    float h = t->PreferredHeight(viewSize.x);
-    if (std::fabs(h - contentHeight_) > 0.5f) {
-      contentHeight_ = h;
-      if (following_) scrollTop_ = MaxScroll();
-    }
+  // Laying out a long chat is not free: measure again only when the text was changed from outside.
+  if (pk::Text* t = text.Get(); t && t->text != measured_) {
+    measured_ = t->text;
+    contentHeight_ = t->PreferredHeight(viewSize.x);
+    if (following_) scrollTop_ = MaxScroll();
   }
   scrollTop_ = std::clamp(scrollTop_, 0.0f, MaxScroll());
   Place();

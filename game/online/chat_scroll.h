@@ -53,6 +53,7 @@ class ChatScroll final : public pk::Component {
   bool following_ = true;
   bool newBelow_ = false;
   float lastY_ = 0;
+  std::string measured_;  // the text contentHeight_ was measured for
 };
 
 }  // namespace pufkin

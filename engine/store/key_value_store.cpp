@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -223,7 +225,7 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
       switch (sqlite3_column_int(st, 1)) {
         case static_cast<int>(ValueType::Int):
           e.type = ValueType::Int;
-          e.i = static_cast<int32_t>(sqlite3_column_int64(st, 2));
+          e.i = sqlite3_column_int64(st, 2);
           break;
         case static_cast<int>(ValueType::Float):
           e.type = ValueType::Float;
@@ -316,12 +318,17 @@ const KeyValueStore::Entry* KeyValueStore::Find(std::string_view key) const {
 }
 
 void KeyValueStore::SetInt(std::string_view key, int32_t value) { Write(key, ValueType::Int).i = value; }
+void KeyValueStore::SetInt64(std::string_view key, int64_t value) { Write(key, ValueType::Int).i = value; }
 void KeyValueStore::SetFloat(std::string_view key, float value) { Write(key, ValueType::Float).f = value; }
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
   Write(key, ValueType::String).s.assign(value);
 }
 
 int32_t KeyValueStore::GetInt(std::string_view key) const {
+  const int64_t v = GetInt64(key);
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+int64_t KeyValueStore::GetInt64(std::string_view key) const {
   const Entry* e = Find(key);
   return e && e->type == ValueType::Int ? e->i : 0;
 }
@@ -361,7 +368,7 @@ bool KeyValueStore::Flush() {
       sqlite3_bind_text(upsert_, 1, kv->first.data(), static_cast<int>(kv->first.size()), SQLITE_STATIC);
       sqlite3_bind_int(upsert_, 2, static_cast<int>(e.type));
       switch (e.type) {
-        case ValueType::Int: sqlite3_bind_int(upsert_, 3, e.i); break;
+        case ValueType::Int: sqlite3_bind_int64(upsert_, 3, e.i); break;
         case ValueType::Float: sqlite3_bind_double(upsert_, 3, static_cast<double>(e.f)); break;
         default: sqlite3_bind_text(upsert_, 3, e.s.data(), static_cast<int>(e.s.size()), SQLITE_STATIC); break;
       }

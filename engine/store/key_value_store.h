@@ -1,6 +1,9 @@
 #pragma once
-// The saved store: 32-bit ints, 32-bit floats and strings under case-sensitive keys, kept in one
-// SQLite file (WAL journal). A key that was never written reads as 0, 0.0 or "".
+// The saved store: ints, 32-bit floats and strings under case-sensitive keys, kept in one SQLite
+// file (WAL journal). A key that was never written reads as 0, 0.0 or "". Ints are kept 64 bits
+// wide (SQLite's own integers): GetInt reads the 32-bit counters the game stores, saturating a
+// wider value, and GetInt64 reads a value that outgrows 32 bits (the needs' clock past 2038) from
+// the same key, so a save written before the wider values existed loads unchanged.
 //
 // Every value lives in memory as well, so reads never touch the file and a write is visible at
 // once. Writes are collected and committed together at the end of the frame that made them (one
@@ -44,9 +47,11 @@ class KeyValueStore final : public Service {
   // --- values. Writing a key with another type than it holds replaces it (and logs a warning):
   // each key has one type. Reading a key with another type than it holds gives the default.
   void SetInt(std::string_view key, int32_t value);
+  void SetInt64(std::string_view key, int64_t value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
   int32_t GetInt(std::string_view key) const;
+  int64_t GetInt64(std::string_view key) const;
   float GetFloat(std::string_view key) const;
   const std::string& GetString(std::string_view key) const;
   bool HasKey(std::string_view key) const;
@@ -88,7 +93,7 @@ class KeyValueStore final : public Service {
   struct Entry {
     ValueType type = ValueType::None;
     bool dirty = false;
-    int32_t i = 0;
+    int64_t i = 0;
     float f = 0;
     std::string s;
   };

@@ -21,6 +21,7 @@
 #include "game/sound/music_player.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
+#include "game/state/scene_indices.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
 #include "game/ui/windows.h"
@@ -225,7 +226,7 @@ void MainController::OpenGame(int gameNum) {
   world().LoadScene(gameNum);
 }
 
-void MainController::_OpenDallScene_() { OpenGame(1); }
+void MainController::_OpenDallScene_() { OpenGame(kDollSceneIndex); }
 
 void MainController::_ChangeGraphics_() {
   bestGraphics_ = !bestGraphics_;

@@ -19,6 +19,9 @@ class Image;
 namespace pufkin {
 
 using NeedArray = std::array<int32_t, kNeedCount>;
+// The needs' reference times, whole seconds since 1970: 64 bits wide so the game keeps counting
+// past January 2038 (stored under the same keys, which old saves filled with 32-bit values).
+using TimestampArray = std::array<int64_t, kNeedCount>;
 
 class ValuesController final : public pk::Component {
  public:
@@ -43,8 +46,8 @@ class ValuesController final : public pk::Component {
   // The per-step recomputation (also run once at start): allocates nothing, writes no store.
   void RecomputeValues();
   // Whole seconds since 1970 on the game's clock (the world's wall clock).
-  int32_t Clock() const;
-  const NeedArray& timestampes() const { return timestampes_; }
+  int64_t Clock() const;
+  const TimestampArray& timestampes() const { return timestampes_; }
 
   // content/tuning.json "needs.spendSeconds", read once; built-in values when it is unreadable.
   static NeedArray DefaultSpendSeconds();
@@ -61,7 +64,7 @@ class ValuesController final : public pk::Component {
   void LoadTimestamps();
   void SaveTimestamps();
 
-  NeedArray timestampes_{};
+  TimestampArray timestampes_{};
 };
 
 // "Timestamp" + the need's index.

@@ -8,6 +8,7 @@
 #include "engine/ui/text.h"
 #include "game/minigames/mini_games.h"
 #include "game/sound/sound_manager.h"
+#include "game/state/scene_indices.h"
 #include "game/state/save_manager.h"
 
 namespace pufkin {
@@ -70,7 +71,7 @@ void WindowGameOver::_ShowAdsForCoins_() {
 
 void WindowGameOver::_BackToGameplay_() {
   Close();
-  world().LoadScene(0);
+  world().LoadScene(kMainSceneIndex);
 }
 
 void WindowGameOver::Dump(nlohmann::json& out) const {

@@ -258,8 +258,9 @@ pk::TexturePtr SpaceTile() {
   return Once([] {
     Paint p(256, 256);
     p.Each([](int x, int y) {
-      const float t = static_cast<float>(y) / 255;
-      const float wave = 0.04f * std::sin(static_cast<float>(x) * 0.0245f) * std::sin(static_cast<float>(y) * 0.049f);
+      // Round the tile both ways: the sky scrolls and repeats across the screen.
+      const float t = 0.5f - 0.5f * std::cos(static_cast<float>(y) / 256 * 6.2831853f);
+      const float wave = 0.04f * std::sin(static_cast<float>(x) / 256 * 6.2831853f) * std::sin(static_cast<float>(y) / 256 * 12.566371f);
       return Color(0.10f + 0.06f * t + wave, 0.08f + 0.03f * t, 0.24f + 0.12f * t + wave, 1);
     });
     uint32_t seed = 12345;

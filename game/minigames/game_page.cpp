@@ -1,6 +1,7 @@
 #include "game/minigames/game_page.h"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -87,7 +88,14 @@ void GameButtonChanger::OnEnable() {
 }
 
 void GameButtonChanger::OnDisable() {
-  if (pk::Object* b = changeGameButton.Get()) b->SetActive(false);
+  pk::Object* b = changeGameButton.Get();
+  if (!b) return;
+  // Pages may share one button: it stays while another page that shows it is up.
+  std::vector<GameButtonChanger*> others;
+  world().FindObjectsOfType(others);
+  for (GameButtonChanger* o : others)
+    if (o != this && o->isActiveAndEnabled() && o->changeGameButton.Get() == b) return;
+  b->SetActive(false);
 }
 
 void ShowWithPage::OnEnable() {

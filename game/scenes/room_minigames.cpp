@@ -1,8 +1,10 @@
 #include "game/scenes/room_minigames.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
+#include "engine/automation/script_calls.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
@@ -35,6 +37,7 @@
 #include "game/sound/sound_assets.h"
 #include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
+#include "game/ui/windows.h"
 
 namespace pufkin {
 
@@ -482,6 +485,29 @@ void BuildGamesButtons(RoomParts& parts, GamePage* pages, std::vector<Object*>& 
   changeButtons.push_back(&change->object());
 }
 
+bool IntArg(const std::string& s, int& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+// Scripts' way to the game-over screen without playing a game to its end.
+void RegisterGamesScriptCalls() {
+  pk::automation::RegisterCall("gameOver", [](pk::World& world, const std::vector<std::string>& args, std::string& error) {
+    int score = 0, coins = 0;
+    if (args.size() != 2 || !IntArg(args[0], score) || !IntArg(args[1], coins)) {
+      error = "usage: gameOver SCORE COINS";
+      return false;
+    }
+    WindowGameOver* over = Windows::GetWindow<WindowGameOver>(world);
+    if (!over) {
+      error = "this scene has no game-over screen";
+      return false;
+    }
+    over->Open(score, coins, nullptr);
+    return true;
+  });
+}
+
 }  // namespace
 
 WindowGameOver* BuildWindowGameOver(Object& canvas) {
@@ -536,6 +562,7 @@ void BuildRoomMinigames(RoomParts& parts) {
   Object* smile = parts.actionObjects[static_cast<size_t>(ActionType::Smile)];
   if (!smile || !parts.canvas) return;
   const Sounds sounds = LoadGameSounds(world);
+  RegisterGamesScriptCalls();
 
   auto* pages = smile->AddComponent<GamePage>();
   MainController* room = parts.room;

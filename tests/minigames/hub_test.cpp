@@ -146,9 +146,12 @@ TEST_F(Hub, LeavingTheGamesGivesTheRoomBackAsItWas) {
   Frames(2);
   EXPECT_EQ(holder.localScale.x, 0);
   EXPECT_NE(camera.localPosition.y, cameraAt.y);
+  pk::Object* change = w.world.Find("Canvas/WindowGameplay/GamesButtons/ChangeGameButton");
+  EXPECT_TRUE(change->activeSelf());
   pages->_ChooseGame_(2);  // straight to another page: the camera stays below the room
   Frames(2);
   EXPECT_FLOAT_EQ(camera.localPosition.y, -33);
+  EXPECT_TRUE(change->activeSelf()) << "the change-game button stays with the next page";
   pages->_ChooseGame_(-1);
   Frames(1);
   for (int i = 0; i < GamePage::kPageCount; ++i) EXPECT_FALSE(PageShown(i));
@@ -159,6 +162,7 @@ TEST_F(Hub, LeavingTheGamesGivesTheRoomBackAsItWas) {
   EXPECT_FLOAT_EQ(holder.localScale.x, bearSize.x);
   EXPECT_TRUE(room->gameplayButtons.Get()->activeSelf());
   EXPECT_FALSE(room->gamesButtons.Get()->activeSelf());
+  EXPECT_FALSE(change->activeSelf());
 }
 
 TEST_F(Hub, ToyBoxPlaysOnlyAboveSixtySleep) {

@@ -29,6 +29,7 @@
 #include "game/minigames/mini_games.h"
 #include "game/minigames/page_camera.h"
 #include "game/minigames/page_games.h"
+#include "game/minigames/page_music.h"
 #include "game/minigames/window_game_over.h"
 #include "game/minigames/window_games.h"
 #include "game/room/main_controller.h"
@@ -583,6 +584,7 @@ void BuildRoomMinigames(RoomParts& parts) {
   std::vector<Object*> changeButtons;
   BuildGamesButtons(parts, pages, changeButtons);
   const char* names[GamePage::kPageCount] = {"AppleAim", "CatchBrumka", "Space", "Snake"};
+  const char* kTunes[GamePage::kPageCount] = {"game_apple", "game_catch", "game_space", "game_snake"};
   for (int i = 0; i < GamePage::kPageCount; ++i) {
     Object* page = Node(world, names[i], root);
     page->SetActive(false);
@@ -596,6 +598,7 @@ void BuildRoomMinigames(RoomParts& parts) {
       case 3: BuildSnake(world, page, *ui, sounds); break;
     }
     page->AddComponent<ShowWithPage>()->controls = controls;
+    page->AddComponent<PageMusic>()->tune = LoadMusic(world, std::string("music/") + kTunes[i]);
     for (Object* b : changeButtons) page->AddComponent<GameButtonChanger>()->changeGameButton = b;
     pages->gamesPages.push_back(page);
   }

@@ -14,7 +14,10 @@
 #include "game/minigames/game_page.h"
 #include "game/minigames/window_game_over.h"
 #include "game/minigames/window_games.h"
+#include "engine/audio/audio_source.h"
+#include "game/minigames/page_music.h"
 #include "game/room/main_controller.h"
+#include "game/sound/sound_manager.h"
 #include "game/room/window_gameplay.h"
 #include "game/scenes/scenes.h"
 #include "game/state/save_manager.h"
@@ -141,8 +144,14 @@ TEST_F(Hub, LeavingTheGamesGivesTheRoomBackAsItWas) {
   pk::Object& holder = BearController::Instance.Get()->object();
   const pk::Vec3 bearAt = holder.localPosition, bearSize = holder.localScale;
 
+  pk::AudioSource* music = SoundManager::Instance.Get()->music.Get();
+  const pk::AudioClipPtr roomMusic = music->clip;
+  auto tuneOf = [&](int page) { return pages->gamesPages[static_cast<size_t>(page)].Get()->GetComponent<PageMusic>()->tune; };
+  ASSERT_TRUE(tuneOf(3) && tuneOf(2));
+
   gameplay->_ChooseFap_();
   pages->_ChooseGame_(3);  // the snake game hides Pufkin
+  EXPECT_EQ(music->clip, tuneOf(3));
   Frames(2);
   EXPECT_EQ(holder.localScale.x, 0);
   EXPECT_NE(camera.localPosition.y, cameraAt.y);
@@ -152,6 +161,7 @@ TEST_F(Hub, LeavingTheGamesGivesTheRoomBackAsItWas) {
   Frames(2);
   EXPECT_FLOAT_EQ(camera.localPosition.y, -33);
   EXPECT_TRUE(change->activeSelf()) << "the change-game button stays with the next page";
+  EXPECT_EQ(music->clip, tuneOf(2));
   pages->_ChooseGame_(-1);
   Frames(1);
   for (int i = 0; i < GamePage::kPageCount; ++i) EXPECT_FALSE(PageShown(i));
@@ -163,6 +173,7 @@ TEST_F(Hub, LeavingTheGamesGivesTheRoomBackAsItWas) {
   EXPECT_TRUE(room->gameplayButtons.Get()->activeSelf());
   EXPECT_FALSE(room->gamesButtons.Get()->activeSelf());
   EXPECT_FALSE(change->activeSelf());
+  EXPECT_EQ(music->clip, roomMusic) << "the room's music again";
 }
 
 TEST_F(Hub, ToyBoxPlaysOnlyAboveSixtySleep) {

@@ -1,13 +1,13 @@
 #include "game/state/values_controller.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"
+#include "game/content/tuning.h"
 #include "game/state/save_manager.h"
 
 namespace pufkin {
@@ -40,36 +40,12 @@ ValuesController::ValuesController(NeedArray spend) : spendSeconds(spend) {}
 // --- tuning
 
 NeedArray ValuesController::LoadSpendSeconds(const std::string& tuningFile) {
-  NeedArray out = kFallbackSpendSeconds;
-  std::ifstream in(tuningFile);
-  if (!in) {
-    pk::Log::Warning("Tuning file ", tuningFile, " is missing; the needs use built-in drain times");
-    return out;
-  }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  const nlohmann::json* list = nullptr;
-  if (j.is_object() && j.contains("needs") && j["needs"].is_object() && j["needs"].contains("spendSeconds"))
-    list = &j["needs"]["spendSeconds"];
-  if (!list || !list->is_array() || list->size() != kNeedCount) {
-    pk::Log::Warning("Tuning file ", tuningFile, " has no needs.spendSeconds of four numbers; using built-in drain times");
-    return out;
-  }
-  for (int i = 0; i < kNeedCount; ++i) {
-    const auto& v = (*list)[static_cast<size_t>(i)];
-    // A drain time of 0 would divide by zero every physics step; keep the built-in one instead.
-    if (v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= std::numeric_limits<int32_t>::max())
-      out[static_cast<size_t>(i)] = static_cast<int32_t>(v.get<int64_t>());
-    else
-      pk::Log::Warning("Tuning: needs.spendSeconds[", i, "] must be a whole number above 0; using ",
-                       out[static_cast<size_t>(i)]);
-  }
-  return out;
+  auto tuning = content::ReadTuning(tuningFile);
+  content::LogErrors(tuning.errors, "the game uses the built-in value");
+  return tuning.value.spendSeconds;
 }
 
-NeedArray ValuesController::DefaultSpendSeconds() {
-  static const NeedArray loaded = LoadSpendSeconds(std::string(PUFKIN_CONTENT_DIR) + "/tuning.json");
-  return loaded;
-}
+NeedArray ValuesController::DefaultSpendSeconds() { return content::CurrentTuning().spendSeconds; }
 
 // --- lifecycle
 
@@ -145,15 +121,18 @@ void ValuesController::AddPoints(ActionType action, int32_t points) {
 
 int ValuesController::GetLevel() { return LevelFor(SaveManager::levelPoints()); }
 
-int ValuesController::LevelFor(float levelPoints) {
+int ValuesController::LevelFor(float levelPoints) { return LevelFor(levelPoints, content::CurrentTuning().unlockLevel); }
+
+int ValuesController::LevelFor(float levelPoints, const content::LevelCurve& curve) {
   float remaining = levelPoints;
   int level = 1;
-  float need = 100.0f;
+  float need = curve.firstStep;
   while (remaining > need) {
-    if (level >= 1000) return level + 1;
+    // Past the cap the scale stops counting: one level more than the cap, however many points.
+    if (level >= curve.cap) return level + 1;
     remaining -= need;
     level += 1;
-    need *= 1.2f;
+    need *= curve.growth;
   }
   return level;
 }

@@ -387,6 +387,20 @@ pk::TexturePtr Grass() {
   });
 }
 
+pk::TexturePtr Sky() {
+  return Once([] {
+    Paint p(128, 224);
+    p.Each([](int, int y) {
+      const float t = static_cast<float>(y) / 223;
+      return Color(0.62f + 0.37f * t, 0.84f + 0.12f * t, 1.0f - 0.12f * t, 1);
+    });
+    for (auto [x, y, r] : {std::array<float, 3>{24, 30, 11}, {40, 26, 14}, {58, 31, 10}, {92, 62, 9}, {106, 58, 12},
+                          {120, 63, 8}, {14, 150, 8}, {28, 146, 11}, {42, 151, 8}})
+      p.Circle(x, y, r, Color(1, 1, 1, 0.85f));
+    return p.Done();
+  });
+}
+
 pk::TexturePtr Field() {
   return Once([] {
     Paint p(256, 256);

@@ -21,6 +21,7 @@ pk::TexturePtr Sight();          // a red crosshair ring
 pk::TexturePtr Target();         // a round straw target
 pk::TexturePtr Burrow();         // a dark hole in the grass with an earth rim
 pk::TexturePtr Grass();          // tileable meadow
+pk::TexturePtr Sky();            // a soft day sky with clouds
 pk::TexturePtr Field();          // the snake game's sandy field with a soft border
 pk::TexturePtr SoftDot();
 

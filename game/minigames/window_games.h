@@ -25,6 +25,12 @@ class WindowGames final : public GUIWindow {
   std::vector<SceneGame> sceneGames;
   // Loads a scene game (MainController.OpenGame); set by the room's scene code.
   std::function<void(int)> openGame;
+  // Lock badges on the page buttons, shown while the player's level is below the page's.
+  struct PageLock {
+    pk::Handle<pk::Object> badge;
+    int level = 0;
+  };
+  std::vector<PageLock> pageLocks;
 
   void Open() override;
   void _BackToGameplay_();

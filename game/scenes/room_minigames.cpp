@@ -153,7 +153,7 @@ void BuildBoxes(RoomParts& parts, Object* smile, const Sounds& sounds) {
   closed->GetComponent<pk::BoxCollider>()->center = {0, 0.35f, 0};
 
   // The toy box: an open wooden crate with a ball, a block and a star peeking out.
-  Object* toys = Node(world, "GameBox", smile, at);
+  Object* toys = Node(world, "GameBox", smile, at, Vec3::One() * 1.15f);
   toys->localRotation = pk::Quat::Euler(0, 18, 0);
   auto wood = toon(Color::Hex(0xD99A5E));
   Node(world, "Crate", toys, {0, 0.22f, 0})->AddComponent<pk::MeshRenderer>(pk::Mesh::RoundedBox({0.64f, 0.44f, 0.5f}, 0.04f), wood);
@@ -180,9 +180,9 @@ void BuildBoxes(RoomParts& parts, Object* smile, const Sounds& sounds) {
 // --- page 0: apple aim
 
 void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls) {
-  Backdrop(world, page, pk::ProceduralTextures::VerticalGradient(8, 256, Color::Hex(0xBFE6FF), Color::Hex(0xFFF1DC)), {4.6f, 8.2f}, {1, 1}, 1.5f);
+  Backdrop(world, page, art::Sky(), {5.6f, 9.6f}, {1, 1}, 1.5f);
   Object* board = Node(world, "Board", page, {0, 0.25f, 0});
-  SpriteObj(world, "Target", board, {0, 0, 0.2f}, art::Target(), {3.3f, 3.3f}, 0);
+  SpriteObj(world, "Target", board, {0, 0, 0.2f}, art::Target(), {3.0f, 3.0f}, 0);
   Object* apple = SpriteObj(world, "Apple", board, {0, 0, 0.1f}, art::Apple(), {0.6f, 0.6f}, 2);
   Object* sight = SpriteObj(world, "Sight", board, {0, 0, 0}, art::Sight(), {0.75f, 0.75f}, 3);
   auto* game = page->AddComponent<GameAppleAim>();
@@ -193,7 +193,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
 
   Object* controlsUi = kit::MakeFill(ui, "AppleAimControls");
   game->scoreText = ScorePill(*controlsUi, pk::IconType::Apple);
-  SuperButton* shoot = kit::MakeButton(*controlsUi, "ShootButton", "Жми!", style::kCoral, {260, 96}, {0, 300}, {0.5f, 0},
+  SuperButton* shoot = kit::MakeButton(*controlsUi, "ShootButton", "Жми!", style::kCoral, {260, 96}, {0, 250}, {0.5f, 0},
                                        pk::IconType::Apple);
   kit::Rect(shoot->object()).pivot = {0.5f, 0.5f};
   shoot->onClick.AddListener([game] { game->Press(); });
@@ -205,7 +205,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
 
 void BuildCatchBrumka(pk::World& world, Object* page, Object& ui, const Sounds& sounds,
                       std::vector<pk::Handle<Object>>& controls) {
-  Backdrop(world, page, art::Grass(), {4.6f, 8.2f}, {2, 3.6f}, 1.5f);
+  Backdrop(world, page, art::Grass(), {5.6f, 9.6f}, {2.4f, 4.2f}, 1.5f);
   auto* game = page->AddComponent<GameCatchBrumka>();
   game->popClip = sounds.pop;
   game->catchClip = sounds.hit;
@@ -302,7 +302,7 @@ void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds
   for (int dir : {-1, 1}) {
     SuperButton* arrow = kit::MakeIconButton(*controlsUi, dir < 0 ? "LeftArrow" : "RightArrow",
                                              dir < 0 ? pk::IconType::ArrowLeft : pk::IconType::ArrowRight, style::kBlue,
-                                             104, {static_cast<float>(dir) * 150, 300}, {0.5f, 0});
+                                             104, {static_cast<float>(dir) * 135, 330}, {0.5f, 0});
     kit::Rect(arrow->object()).pivot = {0.5f, 0.5f};
     auto* move = arrow->object().AddComponent<ButtonMove>();
     move->dir = dir;
@@ -410,20 +410,26 @@ void BuildWindowGames(RoomParts& parts, GamePage* pages) {
     const char* name;
     const char* title;
     const kit::ButtonStyle* look;
-    pk::IconType icon;
+    pk::TexturePtr picture;
   };
   const PageButton buttons[GamePage::kPageCount] = {
-      {"AppleAimButton", "Меткий глаз", &style::kCoral, pk::IconType::Apple},
-      {"CatchButton", "Поймай Брумку", &style::kGreen, pk::IconType::Heart},
-      {"SpaceButton", "Космос", &style::kBlue, pk::IconType::Star},
-      {"SnakeButton", "Леденцы", &style::kYellow, pk::IconType::Gift}};
+      {"AppleAimButton", "Меткий глаз", &style::kCoral, art::Apple()},
+      {"CatchButton", "Поймай Брумку", &style::kGreen, art::Brumka()},
+      {"SpaceButton", "Космос", &style::kBlue, art::BrumkaShip()},
+      {"SnakeButton", "Леденцы", &style::kYellow, art::Lollipop(0)}};
   for (int i = 0; i < GamePage::kPageCount; ++i) {
     const float x = i % 2 == 0 ? -112 : 112, y = -235 - 190 * static_cast<float>(i / 2);
     SuperButton* b = kit::MakeButton(*panel, buttons[i].name, "", *buttons[i].look, {206, 170}, {x, y}, {0.5f, 1});
     kit::Rect(b->object()).pivot = {0.5f, 0.5f};
     Object& face = *b->object().FindChild("Face");
-    kit::MakeIcon(face, "Picture", buttons[i].icon, {64, 64}, {0, 22}, {0.5f, 0.5f});
-    Label(face, "Title", buttons[i].title, 24, {190, 34}, {0, -40}, {0.5f, 0.5f}, Color::White());
+    Object* picture = kit::MakeNode(face, "Picture", {92, 92}, {0, 18}, {0.5f, 0.5f});
+    kit::Rect(*picture).pivot = {0.5f, 0.5f};
+    auto* image = picture->AddComponent<pk::Image>();
+    image->sprite = buttons[i].picture;
+    image->preserveAspect = true;
+    image->raycastTarget = false;
+    Label(face, "Title", buttons[i].title, 24, {190, 34}, {0, -50}, {0.5f, 0.5f}, Color::White())->shadowColor =
+        Color(0.2f, 0.1f, 0.3f, 0.45f);
     if (GamePage::LowestLevel(i) > 0) {
       // The lock badge: the level from which the game is open (the refusal still says it).
       Object* badge = kit::MakeNode(b->object(), "Lock", {96, 34}, {-8, -8}, {1, 1});
@@ -433,6 +439,7 @@ void BuildWindowGames(RoomParts& parts, GamePage* pages) {
       kit::Rect(lock->object()).pivot = {0.5f, 0.5f};
       Label(*badge, "Level", std::to_string(GamePage::LowestLevel(i)) + " ур.", 18, {56, 28}, {14, 0}, {0.5f, 0.5f},
             style::kInkSoft);
+      window->pageLocks.push_back({badge, GamePage::LowestLevel(i)});
     }
     b->onClick.AddListener([pages, i] { pages->_ChooseGame_(i); });
   }

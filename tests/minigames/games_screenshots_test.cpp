@@ -23,10 +23,6 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
 
 const char* const kScript = R"script(frames 20
 call need Sleep 90
-call levelPoints 1000
-frames 2
-tap Canvas/WindowDialog/Panel/OkBtn
-frames 2
 tap Canvas/WindowGameplay/GameplayButtons/FunButton
 frames 20
 screenshot room_box.png
@@ -35,6 +31,15 @@ frames 4
 tap Actions/ActionSmile/GameBox
 frames 25
 screenshot hub.png
+dump hub.json
+tap Canvas/WindowGames/Panel/BackButton
+call levelPoints 1000
+frames 2
+tap Canvas/WindowDialog/Panel/OkBtn
+frames 2
+tap Actions/ActionSmile/GameBox
+frames 3
+dump hub_open.json
 tap Canvas/WindowGames/Panel/AppleAimButton
 frames 40
 screenshot apple.png
@@ -69,6 +74,12 @@ TEST(GamesScreenshots, HubEachGameAndTheGameOver) {
     EXPECT_EQ(w, 540u) << shot;
     EXPECT_EQ(h, 960u) << shot;
   }
+  // Level 1: three of the four pages show their lock; level 6 opens them all.
+  const auto locks = [&](const char* file) {
+    return pk::test::DumpedComponent(pk::test::ReadJsonFile(dir / file), "Canvas/WindowGames", "WindowGames")["pageLocks"];
+  };
+  EXPECT_EQ(locks("hub.json"), nlohmann::json::parse("[true, true, true]"));
+  EXPECT_EQ(locks("hub_open.json"), nlohmann::json::parse("[false, false, false]"));
   nlohmann::json over = pk::test::ReadJsonFile(dir / "game_over.json");
   const auto& screen = pk::test::DumpedComponent(over, "Canvas/WindowGameOver", "WindowGameOver");
   EXPECT_EQ(screen["scoreText"], "Счет: 21");

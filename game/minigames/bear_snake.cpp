@@ -159,6 +159,24 @@ void CoinPlus::Update(const pk::Time& t) {
   if (a_ < 0.05f) world().Destroy(&object());
 }
 
+// --- SnakeTrail
+
+void SnakeTrail::Update(const pk::Time& t) {
+  pk::Object* h = head.Get();
+  if (!h || !dot.texture) return;
+  timer_ += t.deltaTime;
+  if (timer_ < every) return;
+  timer_ = 0;
+  pk::Object* d = world().CreateObject("TrailDot", &object());
+  d->SetPosition(h->position() + pk::Vec3{0, 0, 0.5f});
+  auto* r = d->AddComponent<pk::SpriteRenderer>(dot);
+  r->size = {0.34f, 0.34f};
+  r->color = color;
+  r->sortingOrder = 4;
+  world().TweenScale(*d, pk::Vec3::One() * 0.35f, lasts);
+  world().Destroy(d, lasts);
+}
+
 // --- KeepUpright
 
 void KeepUpright::Update(const pk::Time&) { object().SetRotation(pk::Quat::Identity()); }

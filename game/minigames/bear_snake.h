@@ -93,6 +93,22 @@ class CoinPlus final : public pk::Component {
   float a_ = 1;
 };
 
+// Brumka's tail of fading dots on the field, so his path reads like a snake's.
+class SnakeTrail final : public pk::Component {
+ public:
+  pk::Handle<pk::Object> head;
+  pk::Sprite dot;
+  pk::Color color = pk::Color::Hex(0xD9A066);
+  float every = 0.07f;   // seconds between two dots
+  float lasts = 0.55f;   // seconds a dot takes to fade
+
+ protected:
+  void Update(const pk::Time& t) override;
+
+ private:
+  float timer_ = 0;
+};
+
 // Keeps a picture upright while its parent turns (Brumka's face on his turning head).
 class KeepUpright final : public pk::Component {
  protected:

@@ -425,6 +425,14 @@ pk::TexturePtr SoftDot() {
   });
 }
 
+pk::TexturePtr Dot() {
+  return Once([] {
+    Paint p(64, 64);
+    p.Circle(32, 32, 29, Color::White());
+    return p.Done();
+  });
+}
+
 pk::Sprite SpriteOf(const pk::TexturePtr& texture) {
   pk::Sprite s;
   s.texture = texture;

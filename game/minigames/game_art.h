@@ -24,6 +24,7 @@ pk::TexturePtr Grass();          // tileable meadow
 pk::TexturePtr Sky();            // a soft day sky with clouds
 pk::TexturePtr Field();          // the snake game's sandy field with a soft border
 pk::TexturePtr SoftDot();
+pk::TexturePtr Dot();            // a plain white disc
 
 // A sprite of a texture at a world size.
 pk::Sprite SpriteOf(const pk::TexturePtr& texture);

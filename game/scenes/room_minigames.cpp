@@ -390,6 +390,10 @@ void BuildSnake(pk::World& world, Object* page, Object& /*ui*/, const Sounds& so
   snake->speed = 1.6f;
   snake->rotatePower = 3;
 
+  auto* trail = field->AddComponent<SnakeTrail>();
+  trail->head = head;
+  trail->dot = art::SpriteOf(art::Dot());
+
   for (Vec3 at : {Vec3{-1.2f, 1.1f, -2}, Vec3{1.3f, 0.4f, -2}, Vec3{0.1f, 1.7f, -2}})
     world.Instantiate("Spinner", Lollipop(), field)->localPosition = at;
 }

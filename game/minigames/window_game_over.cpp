@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/minigames/mini_games.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/scene_indices.h"
@@ -21,12 +22,26 @@ void WindowGameOver::SetText(const pk::Handle<pk::Text>& text, const std::string
   if (pk::Text* t = text.Get()) t->text = value;
 }
 
+bool WindowGameOver::AdvertReady() const {
+  if (advert.ready || advert.show) return advert.ready && advert.show && advert.ready();
+  const AdsManager* ads = AdsManager::Instance.Get();
+  return ads && ads->videoReady();
+}
+
+void WindowGameOver::ShowAdvert(std::function<void()> onReward) {
+  if (advert.show) {
+    advert.show(std::move(onReward));
+    return;
+  }
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->ShowRewarded(std::move(onReward), this);
+}
+
 void WindowGameOver::Open(int score, int coins, std::function<void()> restartAct) {
   if (object().activeSelf()) {
     pk::Log::Info("Game over screen is already shown; the second game over pays nothing");
     return;
   }
-  const bool ready = advert.ready && advert.show && advert.ready();
+  const bool ready = AdvertReady();
   for (const auto* h : {&restartBtn, &adsButton})
     if (pk::Object* o = h->Get()) o->SetActive(ready);
   if (pk::Object* o = restartMiddleBtn.Get()) o->SetActive(!ready);
@@ -54,9 +69,9 @@ void WindowGameOver::Restart() {
 }
 
 void WindowGameOver::_ShowAdsForCoins_() {
-  if (!advert.show || doubled_) return;
+  if (doubled_) return;
   pk::Handle<WindowGameOver> self(this);
-  advert.show([self] {
+  ShowAdvert([self] {
     WindowGameOver* w = self.Get();
     // One reward per game: a late second callback, or one after the screen closed, pays nothing.
     if (!w || w->doubled_ || !w->object().activeSelf()) return;

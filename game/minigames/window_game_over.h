@@ -15,8 +15,8 @@ class Text;
 
 namespace pufkin {
 
-// The rewarded advert the screen can offer. `show` calls its callback only when the reward is
-// earned. Both empty: no advert is ever ready.
+// The rewarded advert the screen offers. `show` calls its callback only when the reward is
+// earned. Both empty: the advert manager's rewarded video (AdsManager).
 struct RewardedAdvert {
   std::function<bool()> ready;
   std::function<void(std::function<void()> onReward)> show;
@@ -48,6 +48,8 @@ class WindowGameOver final : public GUIWindow {
  private:
   using GUIWindow::Open;
   static void SetText(const pk::Handle<pk::Text>& text, const std::string& value);
+  bool AdvertReady() const;
+  void ShowAdvert(std::function<void()> onReward);
   std::function<void()> restartAction_;
   int coins_ = 0;
   int score_ = 0;

@@ -20,6 +20,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/character/voice_lines.h"
 #include "game/minigames/bear_snake.h"
 #include "game/minigames/game_art.h"
@@ -179,7 +180,8 @@ void BuildBoxes(RoomParts& parts, Object* smile, const Sounds& sounds) {
 
 // --- page 0: apple aim
 
-void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls) {
+void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls,
+                   std::vector<pk::Handle<Object>>& bottom) {
   Backdrop(world, page, art::Sky(), {5.6f, 9.6f}, {1, 1}, 1.5f);
   Object* board = Node(world, "Board", page, {0, 0.25f, 0});
   SpriteObj(world, "Target", board, {0, 0, 0.2f}, art::Target(), {3.0f, 3.0f}, 0);
@@ -197,6 +199,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
                                        pk::IconType::Apple);
   kit::Rect(shoot->object()).pivot = {0.5f, 0.5f};
   shoot->onClick.AddListener([game] { game->Press(); });
+  bottom.push_back(&shoot->object());
   controlsUi->SetActive(false);
   controls.push_back(controlsUi);
 }
@@ -204,7 +207,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
 // --- page 1: catch Brumka
 
 void BuildCatchBrumka(pk::World& world, Object* page, Object& ui, const Sounds& sounds,
-                      std::vector<pk::Handle<Object>>& controls) {
+                      std::vector<pk::Handle<Object>>& controls, std::vector<pk::Handle<Object>>& bottom) {
   Backdrop(world, page, art::Grass(), {5.6f, 9.6f}, {2.4f, 4.2f}, 1.5f);
   auto* game = page->AddComponent<GameCatchBrumka>();
   game->popClip = sounds.pop;
@@ -239,6 +242,7 @@ void BuildCatchBrumka(pk::World& world, Object* page, Object& ui, const Sounds& 
                                     {static_cast<float>(h - 1) * 46, 276}, {0.5f, 0}, Color::Hex(0xFF6F91));
     kit::Rect(heart->object()).pivot = {0.5f, 0.5f};
     game->hearts.push_back(&heart->object());
+    bottom.push_back(&heart->object());
   }
   controlsUi->SetActive(false);
   controls.push_back(controlsUi);
@@ -259,7 +263,8 @@ pk::Template SpaceItem(const char* name, const pk::TexturePtr& tex, float size, 
   };
 }
 
-void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls) {
+void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls,
+                std::vector<pk::Handle<Object>>& bottom) {
   // The sky scrolls along the quad's u, turned to run down the screen.
   Object* sky = Backdrop(world, page, art::SpaceTile(), {9.0f, 5.4f}, {2, 1.2f}, 1.5f, {0, 0, 90});
   auto* game = page->AddComponent<GameSpace>();
@@ -307,6 +312,7 @@ void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds
     auto* move = arrow->object().AddComponent<ButtonMove>();
     move->dir = dir;
     move->clip = sounds.move;
+    bottom.push_back(&arrow->object());
   }
   controlsUi->SetActive(false);
   controls.push_back(controlsUi);
@@ -593,6 +599,7 @@ void BuildRoomMinigames(RoomParts& parts) {
   Object* ui = kit::MakeFill(*parts.canvas, "GamePagesUI");
   Object* root = Node(world, "GamePages", smile, {0, MiniGames::kPagesY, 0});
   std::vector<Object*> changeButtons;
+  std::vector<pk::Handle<Object>> bottom;  // the pages' controls near the bottom edge
   BuildGamesButtons(parts, pages, changeButtons);
   const char* names[GamePage::kPageCount] = {"AppleAim", "CatchBrumka", "Space", "Snake"};
   const char* kTunes[GamePage::kPageCount] = {"game_apple", "game_catch", "game_space", "game_snake"};
@@ -603,9 +610,9 @@ void BuildRoomMinigames(RoomParts& parts) {
     camera->cameraPosition = {0, MiniGames::kPagesY, i == 3 ? -13.0f : -10.0f};
     std::vector<pk::Handle<Object>> controls;
     switch (i) {
-      case 0: BuildAppleAim(world, page, *ui, sounds, controls); break;
-      case 1: BuildCatchBrumka(world, page, *ui, sounds, controls); break;
-      case 2: BuildSpace(world, page, *ui, sounds, controls); break;
+      case 0: BuildAppleAim(world, page, *ui, sounds, controls, bottom); break;
+      case 1: BuildCatchBrumka(world, page, *ui, sounds, controls, bottom); break;
+      case 2: BuildSpace(world, page, *ui, sounds, controls, bottom); break;
       case 3: BuildSnake(world, page, *ui, sounds); break;
     }
     page->AddComponent<ShowWithPage>()->controls = controls;
@@ -613,6 +620,22 @@ void BuildRoomMinigames(RoomParts& parts) {
     for (Object* b : changeButtons) page->AddComponent<GameButtonChanger>()->changeGameButton = b;
     pages->gamesPages.push_back(page);
   }
+
+  // Like the room's bottom bar, the pages' bottom controls move up over the banner while it shows.
+  struct Placed {
+    pk::Handle<Object> o;
+    float y;
+  };
+  std::vector<Placed> placed;
+  for (auto& h : bottom) placed.push_back({h, h.Get()->localPosition.y});
+  auto keepClear = [placed] {
+    const AdsManager* ads = AdsManager::Instance.Get();
+    const float lift = ads ? ads->BannerHeight() : 0.0f;
+    for (const Placed& p : placed)
+      if (Object* o = p.o.Get()) o->localPosition.y = p.y + lift;
+  };
+  AdsManager::bannerChanged.Subscribe(pages, keepClear);
+  keepClear();
 
   BuildWindowGames(parts, pages);
   BuildWindowGameOver(*parts.canvas);

@@ -1,5 +1,6 @@
 // Pictures of the mini-games as QA takes them, through the headless runner with an offscreen GL
-// context: the games screen, each game in play and the game-over screen without an advert.
+// context: the games screen, each game in play, and the game-over screen before the first advert
+// has loaded (the centred restart) and with one ready (the advert beside the restart).
 // PUFKIN_KEEP_TEMP=1 keeps the PNGs for looking at.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,7 +22,13 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
   return {be(16), be(20)};
 }
 
-const char* const kScript = R"script(frames 20
+const char* const kScript = R"script(frames 5
+call gameOver 0 0
+frames 20
+screenshot game_over_no_advert.png
+dump game_over_no_advert.json
+tap Canvas/WindowGameOver/Panel/RestartMiddleBtn
+frames 2
 call need Sleep 90
 tap Canvas/WindowGameplay/GameplayButtons/FunButton
 frames 20
@@ -69,7 +76,7 @@ TEST(GamesScreenshots, HubEachGameAndTheGameOver) {
   pk::test::RunResult run = pk::test::RunHeadlessScript(dir.path(), dir / "data", kScript);
   if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  for (const char* shot : {"room_box.png", "hub.png", "apple.png", "catch.png", "snake.png", "space.png", "game_over.png"}) {
+  for (const char* shot : {"room_box.png", "hub.png", "apple.png", "catch.png", "snake.png", "space.png", "game_over.png", "game_over_no_advert.png"}) {
     auto [w, h] = PngSize(dir / shot);
     EXPECT_EQ(w, 540u) << shot;
     EXPECT_EQ(h, 960u) << shot;
@@ -84,6 +91,13 @@ TEST(GamesScreenshots, HubEachGameAndTheGameOver) {
   const auto& screen = pk::test::DumpedComponent(over, "Canvas/WindowGameOver", "WindowGameOver");
   EXPECT_EQ(screen["scoreText"], "Счет: 21");
   EXPECT_EQ(screen["coinsCount"], "+10");
+  EXPECT_TRUE(screen["adsButton"].get<bool>()) << "by now the advert has loaded";
+  const nlohmann::json firstDump = pk::test::ReadJsonFile(dir / "game_over_no_advert.json");
+  const auto& first = pk::test::DumpedComponent(firstDump, "Canvas/WindowGameOver", "WindowGameOver");
+  EXPECT_FALSE(first["adsButton"].get<bool>());
+  EXPECT_TRUE(first["restartMiddleBtn"].get<bool>());
+  EXPECT_EQ(first["coinsCount"], "0");
+  EXPECT_EQ(first["doubleText"], "+0");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using pk::test::DumpedComponent;
 using pk::test::ReadJsonFile;
-using pk::test::RunHeadlessScript;
 using pk::test::RunResult;
 
 // The room at level 6 (every page open; the level-up paid 600) with the games screen open.
@@ -48,8 +48,11 @@ bool Active(const nlohmann::json& dump, const std::string& path) {
 
 class GameScripts : public ::testing::Test {
  protected:
-  RunResult Run(const std::string& script) {
-    RunResult r = RunHeadlessScript(dir.path(), dir / ("data" + std::to_string(runs++)), script);
+  // `settings`: extra --set KEY=VALUE words (ads.failRate=1: no advert is ever ready).
+  RunResult Run(const std::string& script, const std::vector<std::string>& settings = {"ads.failRate=1"}) {
+    std::vector<std::string> args = {"--headless", "--data-dir", dir / ("data" + std::to_string(runs++)), "--script", "-"};
+    for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
+    RunResult r = pk::test::RunPufkin(args, dir.path(), script);
     if (r.output.find("No offscreen GL context") != std::string::npos) skip = true;
     return r;
   }
@@ -95,6 +98,44 @@ dump back.json
   EXPECT_FALSE(Active(back, "Actions/ActionSmile/GamePages/Space"));
   EXPECT_EQ(DumpedComponent(back, "MainController", "MainController")["coinsText"],
             std::to_string(kCoinsAtTheHub + score / 2));
+}
+
+// With an advert ready the game-over screen offers it beside the restart; watched to the end it
+// pays the coins once more.
+TEST_F(GameScripts, SpaceGameOverDoubledByARewardedVideo) {
+  std::string script = std::string(kToTheHub) + R"script(tap Canvas/WindowGames/Panel/SpaceButton
+wait 40
+dump over.json
+tap Canvas/WindowGameOver/Panel/AdsButton
+wait 2.5
+tap AdsManager/HouseRewarded/Reward/ClaimButton
+frames 5
+dump doubled.json
+tap Canvas/WindowGameOver/Panel/RestartBtn
+frames 5
+dump again.json
+)script";
+  RunResult run = Run(script, {"ads.videoSeconds=2"});
+  if (skip) GTEST_SKIP() << "no GL context here";
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  nlohmann::json over = ReadJsonFile(dir / "over.json");
+  ASSERT_TRUE(Over(over)["open"].get<bool>());
+  EXPECT_TRUE(Over(over)["adsButton"].get<bool>());
+  EXPECT_TRUE(Over(over)["restartBtn"].get<bool>());
+  EXPECT_FALSE(Over(over)["restartMiddleBtn"].get<bool>());
+  const int coins = Over(over)["coins"];
+  EXPECT_EQ(over["store"]["coinsCount"], kCoinsAtTheHub + coins);
+
+  nlohmann::json doubled = ReadJsonFile(dir / "doubled.json");
+  EXPECT_EQ(doubled["store"]["coinsCount"], kCoinsAtTheHub + 2 * coins);
+  EXPECT_EQ(Over(doubled)["coinsCount"], "+" + std::to_string(2 * coins));
+  EXPECT_TRUE(Over(doubled)["x2Button"].get<bool>());
+  EXPECT_FALSE(Over(doubled)["adsButton"].get<bool>());
+
+  nlohmann::json again = ReadJsonFile(dir / "again.json");
+  EXPECT_FALSE(Over(again)["open"].get<bool>());
+  EXPECT_FALSE(Game(again, "Space", "GameSpace")["isGameOver"].get<bool>());
+  EXPECT_EQ(again["store"]["coinsCount"], kCoinsAtTheHub + 2 * coins);
 }
 
 TEST_F(GameScripts, SnakeGameCollectsLollipopsAndGivesTheRoomBack) {

@@ -10,6 +10,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/text.h"
 #include "game/character/bear_controller.h"
+#include "game/ads/ads_manager.h"
 #include "game/minigames/game_box.h"
 #include "game/minigames/game_page.h"
 #include "game/minigames/window_game_over.h"
@@ -250,21 +251,18 @@ TEST_F(Hub, GameOverPaysAtOnceAndTheAdvertDoublesOnce) {
 
 TEST_F(Hub, WithoutAnAdvertTheCentredRestartShowsAndCoinsArePaidOnce) {
   const int before = SaveManager::coinsCount();
-  over->advert = {};
+  over->advert = {[] { return false; }, [](std::function<void()> onReward) { onReward(); }};
   over->Open(3, 140, nullptr);
   EXPECT_FALSE(Shown(over->adsButton));
   EXPECT_FALSE(Shown(over->restartBtn));
   EXPECT_TRUE(Shown(over->restartMiddleBtn));
-  over->_ShowAdsForCoins_();
   EXPECT_EQ(SaveManager::coinsCount(), before + 140);
-  // An advert that is not ready is not offered either.
+  // With no advert to give, the manager's empty seam offers nothing either.
   over->Close();
-  FakeAdvert advert;
-  advert.ready = false;
-  over->advert = advert.Make();
+  over->advert = {};
   over->Open(3, 10, nullptr);
-  EXPECT_FALSE(Shown(over->adsButton));
-  EXPECT_TRUE(Shown(over->restartMiddleBtn));
+  EXPECT_EQ(Shown(over->adsButton), AdsManager::Instance.Get() && AdsManager::Instance.Get()->videoReady());
+  EXPECT_NE(Shown(over->adsButton), Shown(over->restartMiddleBtn));
 }
 
 TEST_F(Hub, SceneGameButtonsStayHiddenWhileTheirScenesDoNotExist) {

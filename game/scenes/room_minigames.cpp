@@ -266,7 +266,7 @@ pk::Template SpaceItem(const char* name, const pk::TexturePtr& tex, float size, 
 void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls,
                 std::vector<pk::Handle<Object>>& bottom) {
   // The sky scrolls along the quad's u, turned to run down the screen.
-  Object* sky = Backdrop(world, page, art::SpaceTile(), {9.0f, 5.4f}, {2, 1.2f}, 1.5f, {0, 0, 90});
+  Object* sky = Backdrop(world, page, art::SpaceTile(), {10.5f, 6.0f}, {2.4f, 1.3f}, 1.5f, {0, 0, 90});
   auto* game = page->AddComponent<GameSpace>();
   game->texture = sky->GetComponent<pk::MeshRenderer>();
   game->deltaTime = 1.0f;
@@ -286,8 +286,8 @@ void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds
       dot->GetComponent<pk::SpriteRenderer>()->color = Color(1, 1, 1, 0.18f);
     }
 
-  Object* ship = Node(world, "Brumka", page, {0, -0.55f, 0});
-  Sprite(*ship, art::BrumkaShip(), {1.05f, 1.05f}, 3);
+  Object* ship = Node(world, "Brumka", page, {0, -0.3f, 0});
+  Sprite(*ship, art::BrumkaShip(), {0.95f, 0.95f}, 3);
   auto* shape = ship->AddComponent<pk::CircleCollider2D>();
   shape->radius = 0.36f;
   shape->isTrigger = true;
@@ -304,15 +304,24 @@ void BuildSpace(pk::World& world, Object* page, Object& ui, const Sounds& sounds
 
   Object* controlsUi = kit::MakeFill(ui, "SpaceControls");
   game->scoreText = ScorePill(*controlsUi, pk::IconType::Star);
+  // Each arrow is the whole half of the screen between the score and the buttons, with its mark
+  // at the bottom: a thumb finds it without looking.
   for (int dir : {-1, 1}) {
-    SuperButton* arrow = kit::MakeIconButton(*controlsUi, dir < 0 ? "LeftArrow" : "RightArrow",
-                                             dir < 0 ? pk::IconType::ArrowLeft : pk::IconType::ArrowRight, style::kBlue,
-                                             104, {static_cast<float>(dir) * 135, 330}, {0.5f, 0});
-    kit::Rect(arrow->object()).pivot = {0.5f, 0.5f};
-    auto* move = arrow->object().AddComponent<ButtonMove>();
+    Object* zone = kit::MakeNode(*controlsUi, dir < 0 ? "LeftArrow" : "RightArrow", {270, 440},
+                                 {static_cast<float>(dir) * 135, 210}, {0.5f, 0});
+    kit::Rect(*zone).pivot = {0.5f, 0};
+    zone->AddComponent<pk::Image>()->color = Color(1, 1, 1, 0.001f);
+    Object* mark = kit::MakeNode(*zone, "Mark", {84, 84}, {static_cast<float>(dir) * 70, 52}, {0.5f, 0});
+    kit::Rect(*mark).pivot = {0.5f, 0.5f};
+    auto* disc = mark->AddComponent<pk::Image>();
+    disc->Panel(Color(1, 1, 1, 0.22f), 42).Border(Color(1, 1, 1, 0.55f), 3);
+    disc->raycastTarget = false;
+    kit::MakeIcon(*mark, "Icon", dir < 0 ? pk::IconType::ArrowLeft : pk::IconType::ArrowRight, {44, 44}, {0, 0},
+                  {0.5f, 0.5f}, Color::White());
+    auto* move = zone->AddComponent<ButtonMove>();
     move->dir = dir;
     move->clip = sounds.move;
-    bottom.push_back(&arrow->object());
+    bottom.push_back(zone);
   }
   controlsUi->SetActive(false);
   controls.push_back(controlsUi);
@@ -607,7 +616,10 @@ void BuildRoomMinigames(RoomParts& parts) {
     Object* page = Node(world, names[i], root);
     page->SetActive(false);
     auto* camera = page->AddComponent<PageCamera>();
-    camera->cameraPosition = {0, MiniGames::kPagesY, i == 3 ? -13.0f : -10.0f};
+    // A step further back for the space game, so its outer lanes fit a narrow portrait screen;
+    // the field of the snake game needs more room still.
+    const float z[GamePage::kPageCount] = {-10, -10, -11.2f, -13};
+    camera->cameraPosition = {0, MiniGames::kPagesY, z[i]};
     std::vector<pk::Handle<Object>> controls;
     switch (i) {
       case 0: BuildAppleAim(world, page, *ui, sounds, controls, bottom); break;

@@ -31,6 +31,9 @@
 namespace pufkin {
 namespace {
 
+// The chat screen, which arrives with another part of the game.
+class WindowChat final : public GUIWindow {};
+
 // Level points at which ValuesController::GetLevel gives each level (steps of 100 growing x 1.2).
 float PointsForLevel(int level) {
   float points = 0, step = 100;
@@ -196,6 +199,13 @@ TEST_F(Hub, ToyBoxPlaysOnlyAboveSixtySleep) {
   EXPECT_FALSE(games->object().activeSelf()) << "at exactly 60 he is too sleepy";
   EXPECT_TRUE(gameplay->object().activeSelf());
   setSleep(60.1f);
+  // Over the chat the box does nothing at all.
+  pk::Object* chat = w.world.CreateObject("WindowChat", w.world.Find("Canvas"));
+  chat->AddComponent<WindowChat>();
+  box->Tap();
+  EXPECT_FALSE(games->object().activeSelf());
+  w.world.Destroy(chat);
+  Frames(1);
   box->Tap();
   EXPECT_TRUE(games->object().activeSelf());
   EXPECT_FALSE(gameplay->object().activeSelf());

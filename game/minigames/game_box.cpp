@@ -5,12 +5,25 @@
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/animation/animator.h"
+#include "game/character/pufkin_animation.h"
 #include "game/minigames/mini_games.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 
 namespace pufkin {
+
+namespace {
+
+// Pufkin says it with his mouth moving (just the voice when he is not in the scene).
+void PufkinSays(const pk::AudioClipPtr& clip) {
+  if (!clip) return;
+  if (PufkinAnimation* pufkin = PufkinAnimation::Instance.Get()) pufkin->SayClip(clip);
+  else if (SoundManager* sound = SoundManager::Instance.Get()) sound->Say(clip);
+}
+
+}  // namespace
 
 void GameBox::Tap() {
   if (MiniGames::IsShown(world(), "WindowShop") || MiniGames::IsShown(world(), "WindowChat")) return;
@@ -19,14 +32,13 @@ void GameBox::Tap() {
   const ValuesController* needs = world().FindObjectOfType<ValuesController>(true);
   const float sleep = needs ? needs->values[static_cast<size_t>(ActionType::Sleep)] : 0;
   if (sleep > kAwakeEnough) {
-    if (sound && whatGame) sound->Say(whatGame);
+    PufkinSays(whatGame);
     MiniGames::SwitchScreens(world(), "WindowGameplay", "WindowGames");
     return;
   }
   const std::vector<pk::AudioClipPtr>& lines = SaveManager::expilicit() ? bored18 : bored;
   if (lines.empty()) return;
-  const pk::AudioClipPtr& line = lines[static_cast<size_t>(world().random().Range(0, static_cast<int>(lines.size())))];
-  if (sound && line) sound->Say(line);
+  PufkinSays(lines[static_cast<size_t>(world().random().Range(0, static_cast<int>(lines.size())))]);
 }
 
 void GameBoxActivator::FixedUpdate(const pk::Time& t) {

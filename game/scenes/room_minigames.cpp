@@ -207,7 +207,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
 // --- page 1: catch Brumka
 
 void BuildCatchBrumka(pk::World& world, Object* page, Object& ui, const Sounds& sounds,
-                      std::vector<pk::Handle<Object>>& controls, std::vector<pk::Handle<Object>>& bottom) {
+                      std::vector<pk::Handle<Object>>& controls) {
   Backdrop(world, page, art::Grass(), {5.6f, 9.6f}, {2.4f, 4.2f}, 1.5f);
   auto* game = page->AddComponent<GameCatchBrumka>();
   game->popClip = sounds.pop;
@@ -238,11 +238,11 @@ void BuildCatchBrumka(pk::World& world, Object* page, Object& ui, const Sounds& 
   Object* controlsUi = kit::MakeFill(ui, "CatchControls");
   game->scoreText = ScorePill(*controlsUi, pk::IconType::Star);
   for (int h = 0; h < GameCatchBrumka::kLives; ++h) {
-    pk::Icon* heart = kit::MakeIcon(*controlsUi, "Heart" + std::to_string(h), pk::IconType::Heart, {40, 40},
-                                    {static_cast<float>(h - 1) * 46, 276}, {0.5f, 0}, Color::Hex(0xFF6F91));
+    // Beside the score, clear of the burrows.
+    pk::Icon* heart = kit::MakeIcon(*controlsUi, "Heart" + std::to_string(h), pk::IconType::Heart, {36, 36},
+                                    {122 + static_cast<float>(h) * 40, -222}, {0.5f, 1}, Color::Hex(0xFF6F91));
     kit::Rect(heart->object()).pivot = {0.5f, 0.5f};
     game->hearts.push_back(&heart->object());
-    bottom.push_back(&heart->object());
   }
   controlsUi->SetActive(false);
   controls.push_back(controlsUi);
@@ -623,7 +623,7 @@ void BuildRoomMinigames(RoomParts& parts) {
     std::vector<pk::Handle<Object>> controls;
     switch (i) {
       case 0: BuildAppleAim(world, page, *ui, sounds, controls, bottom); break;
-      case 1: BuildCatchBrumka(world, page, *ui, sounds, controls, bottom); break;
+      case 1: BuildCatchBrumka(world, page, *ui, sounds, controls); break;
       case 2: BuildSpace(world, page, *ui, sounds, controls, bottom); break;
       case 3: BuildSnake(world, page, *ui, sounds); break;
     }

@@ -107,6 +107,7 @@ void GameAppleAim::Dump(nlohmann::json& out) const {
   out["rate"] = rate_;
   out["phase"] = phase_;
   out["sightX"] = SightX();
+  out["sweep"] = kSweep;
   if (const pk::Object* a = apple.Get()) out["apple"] = {a->localPosition.x, a->localPosition.y};
   out["sightOnApple"] = SightOnApple();
 }

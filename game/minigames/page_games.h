@@ -21,8 +21,8 @@ namespace pufkin {
 
 class GameAppleAim final : public pk::Component {
  public:
-  static constexpr float kSweep = 1.45f;        // the sight's half-swing, page units
-  static constexpr float kAppleRange = 1.05f;   // the apple's x and y within this
+  static constexpr float kSweep = 1.3f;         // the sight's half-swing, page units
+  static constexpr float kAppleRange = 0.92f;   // the apple's x and y within this
   static constexpr float kHitRadius = 0.3f;     // sight centre within this of the apple's
   static constexpr float kStartRate = 1.6f;     // radians of swing per second at the start
   static constexpr float kSpeedUp = 1.12f;      // per hit

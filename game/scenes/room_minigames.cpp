@@ -183,8 +183,8 @@ void BuildBoxes(RoomParts& parts, Object* smile, const Sounds& sounds) {
 void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sounds, std::vector<pk::Handle<Object>>& controls,
                    std::vector<pk::Handle<Object>>& bottom) {
   Backdrop(world, page, art::Sky(), {5.6f, 9.6f}, {1, 1}, 1.5f);
-  Object* board = Node(world, "Board", page, {0, 0.25f, 0});
-  SpriteObj(world, "Target", board, {0, 0, 0.2f}, art::Target(), {3.0f, 3.0f}, 0);
+  Object* board = Node(world, "Board", page, {0, 0.4f, 0});
+  SpriteObj(world, "Target", board, {0, 0, 0.2f}, art::Target(), {2.6f, 2.6f}, 0);
   Object* apple = SpriteObj(world, "Apple", board, {0, 0, 0.1f}, art::Apple(), {0.6f, 0.6f}, 2);
   Object* sight = SpriteObj(world, "Sight", board, {0, 0, 0}, art::Sight(), {0.75f, 0.75f}, 3);
   auto* game = page->AddComponent<GameAppleAim>();
@@ -195,7 +195,7 @@ void BuildAppleAim(pk::World& world, Object* page, Object& ui, const Sounds& sou
 
   Object* controlsUi = kit::MakeFill(ui, "AppleAimControls");
   game->scoreText = ScorePill(*controlsUi, pk::IconType::Apple);
-  SuperButton* shoot = kit::MakeButton(*controlsUi, "ShootButton", "Жми!", style::kCoral, {260, 96}, {0, 250}, {0.5f, 0},
+  SuperButton* shoot = kit::MakeButton(*controlsUi, "ShootButton", "Жми!", style::kCoral, {250, 84}, {0, 240}, {0.5f, 0},
                                        pk::IconType::Apple);
   kit::Rect(shoot->object()).pivot = {0.5f, 0.5f};
   shoot->onClick.AddListener([game] { game->Press(); });

@@ -211,9 +211,9 @@ TEST_F(GameScripts, AppleAimHitsTwiceThenMisses) {
     const nlohmann::json aim = Game(ReadJsonFile(dir / "probe.json"), "AppleAim", "GameAppleAim");
     ASSERT_EQ(aim["score"], hit);
     if (hit == kHits) break;
-    // The sight sweeps x = 1.45 sin(phase); the tap's press lands a frame before its release.
-    const double appleX = aim["apple"][0], phase = aim["phase"], rate = aim["rate"];
-    const double target = std::asin(std::clamp(appleX / 1.45, -1.0, 1.0));
+    // The sight sweeps x = sweep sin(phase); the tap's press lands a frame before its release.
+    const double appleX = aim["apple"][0], phase = aim["phase"], rate = aim["rate"], sweep = aim["sweep"];
+    const double target = std::asin(std::clamp(appleX / sweep, -1.0, 1.0));
     const int frames = std::max(0, static_cast<int>(std::lround((target - phase) / rate * 60)) - 1);
     script += "frames " + std::to_string(frames) + "\ntap Canvas/GamePagesUI/AppleAimControls/ShootButton\nframes 2\n";
   }

@@ -17,9 +17,11 @@
 #include "game/character/pufkin_template.h"
 #include "game/character/voice_lines.h"
 #include "game/scenes/room_hud.h"
+#include "game/scenes/room_care.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
+#include "game/scenes/room_shop.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
 #include "game/room/room_state.h"
@@ -176,7 +178,8 @@ void BuildMainScene(pk::World& world) {
   parts.bearCollider = catcher;
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
-  (void)parts;
+  BuildRoomShop(parts);
+  BuildRoomCare(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

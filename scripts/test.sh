@@ -20,6 +20,9 @@ trap 'bash scripts/stop-test-postgres.sh "$PUFKIN_TEST_PG_DIR" || true' EXIT
 
 ctest --preset dev -j "$JOBS"
 
+# Every parser of outside input under libFuzzer for a bounded time (docs/fuzzing.md).
+bash scripts/fuzz.sh 20
+
 # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (no generated
 # assets: the checks that need them ran above). Mesa's GL driver keeps allocations past exit, so
 # leak reports are off here.

@@ -70,14 +70,14 @@ void WindowGameplay::ChooseAction(int actionNum) {
   if (BearController* bear = BearController::Instance.Get()) bear->UpdateEmotion();
 }
 
-void WindowGameplay::_OpenSettings_() { SwitchTo("WindowSettings"); }
-void WindowGameplay::_OpenCoinsShop_() { SwitchTo("WindowCoinShop"); }
-void WindowGameplay::_OpenGamesWindow_() { SwitchTo("WindowGames"); }
+void WindowGameplay::_OpenSettings_() { SwitchTo(kSettingsScreen); }
+void WindowGameplay::_OpenCoinsShop_() { SwitchTo(kCoinsShopScreen); }
+void WindowGameplay::_OpenGamesWindow_() { SwitchTo(kGamesScreen); }
 
 void WindowGameplay::_OpenChat_() {
-  GUIWindow* chat = FindScreen("WindowChat");
+  GUIWindow* chat = FindScreen(kChatScreen);
   if (!chat) {
-    pk::Log::Warning("The room has no screen WindowChat");
+    pk::Log::Warning("The room has no screen ", kChatScreen);
     return;
   }
   // Typing over Pufkin must not poke him.
@@ -87,12 +87,12 @@ void WindowGameplay::_OpenChat_() {
   Close();
 }
 
-void WindowGameplay::_OpenShop_() { SwitchTo("WindowNewShop"); }
+void WindowGameplay::_OpenShop_() { SwitchTo(kWardrobeScreen); }
 
 void WindowGameplay::_OpenShopOnCoins_() {
-  GUIWindow* shop = FindScreen("WindowShop");
+  GUIWindow* shop = FindScreen(kShopScreen);
   if (!shop) {
-    pk::Log::Warning("The room has no screen WindowShop");
+    pk::Log::Warning("The room has no screen ", kShopScreen);
     return;
   }
   MainController* room = MainController::Instance.Get();

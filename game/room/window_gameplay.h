@@ -59,7 +59,15 @@ class WindowGameplay final : public GUIWindow {
   // The store page for an app id; empty when the id is not a plain package name.
   static std::string StoreUrl(std::string_view appId);
 
-  // The screen types the doors lead to, found by type name among the scene's screens.
+  // The screens the doors lead to, by type name (found among the scene's screens, so a screen
+  // that lands later needs no wiring here).
+  static constexpr std::string_view kSettingsScreen = "WindowSettings";
+  static constexpr std::string_view kCoinsShopScreen = "WindowCoinShop";
+  static constexpr std::string_view kGamesScreen = "WindowGames";
+  static constexpr std::string_view kChatScreen = "WindowChat";
+  static constexpr std::string_view kWardrobeScreen = "WindowNewShop";
+  static constexpr std::string_view kShopScreen = "WindowShop";
+  [[nodiscard]]
   GUIWindow* FindScreen(std::string_view typeName) const;
 
   float timer() const { return timer_; }

@@ -149,13 +149,13 @@ RoomHud BuildRoomHud(pk::Object& canvas) {
       IconType icon;
       const kit::ButtonStyle* look;
       void (WindowGameplay::*open)();
-      const char* screenType;
+      std::string_view screenType;
     };
     const Door doors[] = {
-        {"SettingsButton", IconType::Gear, &style::kWhite, &WindowGameplay::_OpenSettings_, "WindowSettings"},
-        {"ShopButton", IconType::Shirt, &style::kLavender, &WindowGameplay::_OpenShop_, "WindowNewShop"},
-        {"GamesButton", IconType::Gamepad, &style::kBlue, &WindowGameplay::_OpenGamesWindow_, "WindowGames"},
-        {"ChatButton", IconType::Chat, &style::kGreen, &WindowGameplay::_OpenChat_, "WindowChat"},
+        {"SettingsButton", IconType::Gear, &style::kWhite, &WindowGameplay::_OpenSettings_, WindowGameplay::kSettingsScreen},
+        {"ShopButton", IconType::Shirt, &style::kLavender, &WindowGameplay::_OpenShop_, WindowGameplay::kWardrobeScreen},
+        {"GamesButton", IconType::Gamepad, &style::kBlue, &WindowGameplay::_OpenGamesWindow_, WindowGameplay::kGamesScreen},
+        {"ChatButton", IconType::Chat, &style::kGreen, &WindowGameplay::_OpenChat_, WindowGameplay::kChatScreen},
     };
     float y = 0;
     WindowGameplay* gameplay = hud.gameplay;
@@ -164,7 +164,7 @@ RoomHud BuildRoomHud(pk::Object& canvas) {
       kit::Rect(b->object()).pivot = {1, 1};
       auto open = d.open;
       b->onClick.AddListener([gameplay, open] { (gameplay->*open)(); });
-      std::string type = d.screenType;
+      std::string type(d.screenType);
       gameplay->doors.push_back({&b->object(), [gameplay, type] { return gameplay->FindScreen(type) != nullptr; }});
       y -= 80;
     }
@@ -174,7 +174,7 @@ RoomHud BuildRoomHud(pk::Object& canvas) {
     kit::Rect(plus->object()).pivot = {0.5f, 0.5f};
     plus->onClick.AddListener([gameplay] { gameplay->_OpenCoinsShop_(); });
     gameplay->doors.push_back(
-        {&plus->object(), [gameplay] { return gameplay->FindScreen("WindowCoinShop") != nullptr; }});
+        {&plus->object(), [gameplay] { return gameplay->FindScreen(WindowGameplay::kCoinsShopScreen) != nullptr; }});
 
     SuperButton* gfx = kit::MakeIconButton(*screen, "GraphicsButton", IconType::Star, style::kYellow, 64,
                                            {-46, 248}, {1, 0});

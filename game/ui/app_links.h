@@ -24,7 +24,7 @@ class AppLinks final : public pk::Service {
   // False when the app gave no way to open links.
   static bool OpenUrl(pk::World& world, const std::string& url);
   // False when nothing can be rendered or written.
-  static bool SaveScreenshot(pk::World& world, const std::string& pngPath);
+  [[nodiscard]] static bool SaveScreenshot(pk::World& world, const std::string& pngPath);
 };
 
 }  // namespace pufkin

@@ -2,11 +2,12 @@
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "game/state/scene_indices.h"
 
 namespace pufkin {
 
 void GUIWindow::SetSlapTriggersInRoom(pk::World& world, bool active) {
-  if (world.activeScene().buildIndex == 0) slapTriggersWanted.Publish(active);
+  if (world.activeScene().buildIndex == kMainSceneIndex) slapTriggersWanted.Publish(active);
 }
 
 void GUIWindow::PopIn() {

@@ -9,7 +9,7 @@ class Windows {
   // The first screen of type T among all loaded objects, closed (inactive) ones included.
   // Null when the scene has none.
   template <class T>
-  static T* GetWindow(const pk::World& world) {
+  [[nodiscard]] static T* GetWindow(const pk::World& world) {
     return world.FindObjectOfType<T>(true);
   }
 };

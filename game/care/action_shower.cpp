@@ -83,7 +83,7 @@ void ActionShower::Wash(float deltaTime) {
   if (bubblesPrefab) {
     float a = static_cast<float>(world().random().Range(-50, 50)), b = static_cast<float>(world().random().Range(-50, 50));
     pk::Object* bubble = world().Instantiate("Bubble", bubblesPrefab, &body->object());
-    bubble->SetPosition({at.x + a / 100, at.y + b / 100, -1.5f});
+    bubble->SetPosition({at.x + a / 100, at.y + b / 100, bubbleZ});
     bubble->localRotation = pk::Quat::Identity();
     if (!sprites.empty())
       if (auto* sr = bubble->GetComponent<pk::SpriteRenderer>())

@@ -33,6 +33,7 @@ class ActionShower final : public pk::Component {
   pk::AudioClipPtr washMe, already;
   pk::AudioClipPtr waterSound;              // the running water, looped while the tap is on
   float spongeZ = -3;
+  float bubbleZ = -1.5f;  // world z of a new bubble
 
   static constexpr float kAlreadyCleanAbove = 95;
   static constexpr float kNoPointsFrom = 99;

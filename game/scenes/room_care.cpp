@@ -127,7 +127,8 @@ void BuildFood(RoomParts& parts, WindowShop* shop) {
   mc->isTrigger = true;
   auto* follow = mouth->AddComponent<MouthTarget>();
   follow->mouth = PufkinPart(parts, "TouchZones/Mouth");
-  follow->planeZ = kFoodZ;
+  // A hair behind the food, so a press on a food at the mouth takes the food.
+  follow->planeZ = kFoodZ + 0.05f;
 
   food->firstClip = VoiceLines::Clips(world, "food_start").empty() ? nullptr : VoiceLines::Clips(world, "food_start")[0];
   food->clips = Concat(VoiceLines::Clips(world, "eat"), {VoiceLines::Clip(world, "remark_1"), VoiceLines::Clip(world, "remark_2"),
@@ -167,7 +168,8 @@ void BuildShower(RoomParts& parts) {
   // Pufkin's body as the sponge sees it: his outline seen from the camera, on the sponge's plane.
   pk::Object* body = world.CreateObject("BearShape", actionObj);
   Vec3 lo = OnPlane(world, 0.33f, 0.73f, kShowerZ), hi = OnPlane(world, 0.67f, 0.32f, kShowerZ);
-  body->SetPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, kShowerZ});
+  // A hair behind the sponge, so a press on the sponge over Pufkin still takes the sponge.
+  body->SetPosition({(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, kShowerZ + 0.05f});
   float hw = (hi.x - lo.x) * 0.5f, hh = (hi.y - lo.y) * 0.5f;
   auto* shape = body->AddComponent<pk::PolygonCollider2D>();
   shape->points = {{-hw * 0.7f, -hh}, {hw * 0.7f, -hh}, {hw, -hh * 0.2f}, {hw * 0.95f, hh * 0.7f},
@@ -198,7 +200,8 @@ void BuildShower(RoomParts& parts) {
 
   // The sponge, waiting at the right; its working point is its middle.
   pk::Object* sponge = world.CreateObject("Sponge", actionObj);
-  sponge->SetPosition(OnPlane(world, 0.84f, 0.64f, kShowerZ));
+  // Waiting on the left, clear of the screen's buttons on the right.
+  sponge->SetPosition(OnPlane(world, 0.15f, 0.56f, kShowerZ));
   AddSprite(*sponge, pics::Sponge(), {0.62f, 0.62f}, 24);
   auto* spongeBox = sponge->AddComponent<pk::BoxCollider2D>();
   spongeBox->size = {0.62f, 0.45f};
@@ -206,6 +209,8 @@ void BuildShower(RoomParts& parts) {
   pk::Object* point = world.CreateObject("SpongePos", sponge);
   auto* shower = sponge->AddComponent<ActionShower>();
   shower->spongeZ = kShowerZ;
+  // Bubbles on the sponge's own plane, just behind it, so they show where it scrubs.
+  shower->bubbleZ = kShowerZ + 0.02f;
   shower->bearCollider = shape;
   shower->spongePos = point;
   shower->switcher = switcher;
@@ -247,13 +252,13 @@ void BuildSleep(RoomParts& parts) {
   sleep->shadow = shadow;
 
   pk::Object* figure = world.CreateObject("PufkinSleep", actionObj);
-  figure->SetPosition(OnPlane(world, 0.5f, 0.6f, kSleepZ));
-  AddSprite(*figure, pics::SleepingPufkin(), {2.3f, 2.3f}, 6);
+  figure->SetPosition(OnPlane(world, 0.52f, 0.6f, kSleepZ));
+  AddSprite(*figure, pics::SleepingPufkin(), {1.9f, 1.9f}, 6);
   figure->SetActive(false);
   sleep->brumkaSleep = figure;
 
   pk::Object* sw = world.CreateObject("LightSwitch", actionObj);
-  sw->SetPosition(OnPlane(world, 0.84f, 0.44f, kShowerZ));
+  sw->SetPosition(OnPlane(world, 0.14f, 0.44f, kShowerZ));
   pk::TexturePtr off = pics::LightSwitch(false), on = pics::LightSwitch(true);
   pk::SpriteRenderer* swSprite = AddSprite(*sw, off, {0.42f, 0.56f}, 30);
   swSprite->material = pk::Material::Sprite();
@@ -267,7 +272,7 @@ void BuildSleep(RoomParts& parts) {
 
   sleep->sprites = {pics::Note(0), pics::Note(1), pics::Note(2)};
   sleep->notePrefab = [](pk::Object& root) {
-    AddSprite(root, nullptr, {0.34f, 0.34f}, 32);
+    AddSprite(root, nullptr, {0.42f, 0.42f}, 32);
     root.AddComponent<Note>()->speed = 0.6f;
   };
   sleep->noteSpread = 0.38f;

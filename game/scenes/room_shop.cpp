@@ -74,9 +74,8 @@ void AddLook(pk::Object& backgrounds, const std::string& name, pk::TexturePtr pi
 
 void BuildRoomShop(RoomParts& parts) {
   pk::World& world = parts.world;
-  const std::filesystem::path dir = std::filesystem::path(ContentDir(world)) / "shop";
-  std::vector<Product> foods = LoadCatalogue((dir / "foods.json").string(), ProductTypen::Food);
-  std::vector<Product> backgrounds = LoadCatalogue((dir / "backgrounds.json").string(), ProductTypen::Background);
+  std::vector<Product> foods = LoadCatalogue(world.settings(), ProductTypen::Food);
+  std::vector<Product> backgrounds = LoadCatalogue(world.settings(), ProductTypen::Background);
   for (Product& p : foods) p.image = PaintFood(p.picture, 128);
 
   RoomBackgrounds* looks = world.FindObjectOfType<RoomBackgrounds>(true);

@@ -420,13 +420,10 @@ const std::map<std::string, std::function<void(Ctx&)>, std::less<>>& Kinds() {
 
 }  // namespace
 
-const std::vector<std::string>& FoodPictureKinds() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> out;
-    for (const auto& [name, fn] : Kinds()) out.push_back(name);
-    return out;
-  }();
-  return names;
+std::vector<std::string> PaintedFoodKinds() {
+  std::vector<std::string> out;
+  for (const auto& [name, fn] : Kinds()) out.push_back(name);
+  return out;
 }
 
 bool IsFoodPictureKind(std::string_view kind) { return Kinds().find(kind) != Kinds().end(); }

@@ -16,8 +16,9 @@ struct FoodPictureSpec {
   std::vector<pk::Color> colors;  // the kind's own colours when empty or short
 };
 
-// Every kind a picture may name.
-const std::vector<std::string>& FoodPictureKinds();
+// Every kind this painter knows (the catalogue's allowed kinds, content::FoodPictureKinds, must
+// all be among them).
+std::vector<std::string> PaintedFoodKinds();
 bool IsFoodPictureKind(std::string_view kind);
 
 // A `size` x `size` picture with alpha; an unknown kind paints a plain candy.

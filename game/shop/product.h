@@ -8,6 +8,7 @@
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 #include "engine/render/texture.h"
+#include "game/content/shop_catalogue.h"
 #include "game/shop/food_pictures.h"
 #include "game/state/types.h"
 
@@ -30,12 +31,10 @@ struct Product {
   FoodPictureSpec picture;  // how a food's image is painted
 };
 
-// Reads one catalogue file of `type`. Bad entries are refused with an English log line naming the
-// file, the entry and the field; the good ones are kept in file order. A missing or broken file
-// gives an empty catalogue (and one error line).
-std::vector<Product> LoadCatalogue(const std::string& path, ProductTypen type);
-// The same from a parsed document (tests), `file` naming it in log lines.
-std::vector<Product> ReadCatalogue(const nlohmann::json& doc, ProductTypen type, std::string_view file);
+// The catalogue of `type` (Food or Background) from the content folder. Bad entries are logged
+// (file, entry, field) and left out; the good ones come in file order.
+std::vector<Product> LoadCatalogue(const pk::Settings& settings, ProductTypen type);
+std::vector<Product> FromEntries(const std::vector<content::CatalogueEntry>& entries, ProductTypen type);
 
 // Level ascending, then price ascending; equal keys keep catalogue order.
 void SortByLevelThenPrice(std::vector<Product>& products);

@@ -303,8 +303,9 @@ void BuildFish(RoomParts& parts) {
   pk::Object* o = world.CreateObject("FishSpawner", parts.look.root);
   auto* spawner = o->AddComponent<FishSpawner>();
   spawner->sprites = {pics::Fish(0), pics::Fish(1), pics::Fish(2), pics::Fish(3)};
-  spawner->minY = 0.9f;
-  spawner->maxY = 2.2f;
+  // Above Pufkin's head, where a tap reaches them rather than him.
+  spawner->minY = 1.9f;
+  spawner->maxY = 2.7f;
   spawner->X = 4.5f;
   spawner->zBack = 2.6f;
   spawner->zFor = 1.6f;

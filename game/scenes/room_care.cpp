@@ -246,7 +246,9 @@ void BuildSleep(RoomParts& parts) {
   sleep->bearZzzPos = marker;
 
   pk::Object* shadow = world.CreateObject("Shadow", actionObj);
-  shadow->SetPosition({0, 0, kSleepZ + 0.2f});
+  // Nearer the camera than any floor the view shows, so the floor cannot draw over the dark; the
+  // figure, the switch and the notes draw after it by their order.
+  shadow->SetPosition({0, 0, -5});
   AddSprite(*shadow, pk::Texture::White(), {14, 22}, 5)->color = Color(0.04f, 0.05f, 0.2f, 0.66f);
   shadow->SetActive(false);
   sleep->shadow = shadow;

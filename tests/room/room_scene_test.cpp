@@ -99,11 +99,14 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share.
+  // Nothing behind them yet: no door to another screen, no fun action (the game hub), no share.
   for (const char* path : {"SettingsButton", "ShopButton", "GamesButton", "ChatButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
-  for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
-    EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FunButton"));
+  // The care actions and the food shop are there: their buttons are.
+  for (const char* path : {"FoodButton", "ShowerButton", "SleepButton", "TouchButton"})
+    EXPECT_TRUE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/FoodShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/ShareButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GraphicsButton"));
@@ -118,7 +121,7 @@ TEST_F(Room, ButtonsShowOnlyForWhatExists) {
   gameplay->Open();
   EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/SettingsButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/SleepButton"));
-  EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FoodButton"));
+  EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FunButton"));
 
   // The settings button opens the settings and closes the gameplay screen.
   gameplay->_OpenSettings_();

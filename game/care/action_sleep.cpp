@@ -130,6 +130,11 @@ void LightSwitcher::Dump(nlohmann::json& out) const { out["isActive"] = isActive
 
 // --- Note
 
+void Note::Dump(nlohmann::json& out) const {
+  out["speed"] = speed;
+  out["a"] = a_;
+}
+
 void Note::Start() { world().Destroy(&object(), 3); }
 
 void Note::Update(const pk::Time& time) {

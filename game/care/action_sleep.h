@@ -82,6 +82,7 @@ class Note final : public pk::Component {
  public:
   float speed = 1;
   float alpha() const { return a_; }
+  void Dump(nlohmann::json& out) const override;
 
  protected:
   void Start() override;

@@ -56,6 +56,8 @@ void Flashlight::Start() {
   world().Destroy(&object(), 3);
 }
 
+void Flashlight::Dump(nlohmann::json& out) const { out["a"] = a_; }
+
 void Flashlight::Update(const pk::Time& time) {
   a_ -= time.deltaTime;
   if (pk::SpriteRenderer* r = rend_.Get()) r->color = pk::Color(1, 1, 1, std::max(0.0f, a_));

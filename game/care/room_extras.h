@@ -42,6 +42,7 @@ class ActionFap final : public pk::Component {
 class Flashlight final : public pk::Component {
  public:
   float alpha() const { return a_; }
+  void Dump(nlohmann::json& out) const override;
 
  protected:
   void Start() override;

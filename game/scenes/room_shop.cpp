@@ -86,6 +86,9 @@ void BuildRoomShop(RoomParts& parts) {
       continue;
     }
     if (looks && !looks->object().FindChild(p.name)) AddLook(looks->object(), p.name, p.image);
+    // A wall the player already owns from the wardrobe (a new game owns two) is not sold again.
+    if (SaveManager::IsProductBought(ProductTypen::Cloth, p.name) && !SaveManager::IsProductBought(ProductTypen::Background, p.name))
+      SaveManager::BuyProduct(ProductTypen::Background, p.name);
   }
   std::erase_if(backgrounds, [](const Product& p) { return !p.image; });
 

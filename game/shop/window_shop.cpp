@@ -78,8 +78,12 @@ void ProductObject::UpdateButtons() {
   if (pk::Image* t = tileImage.Get()) t->saturation = 1;
   if (pk::Image* i = productIcon.Get()) i->saturation = 1;
   UpdateVideoCount();
-  Show(selectedMark, productType == ProductTypen::Background && !prod.name.empty() &&
-                         SaveManager::SelectedBackground() == prod.name);
+  if (productType == ProductTypen::Background && selectedMark.Get()) {
+    // What is on the wall: the room shows the applied background slot, which choosing here sets.
+    std::string onWall = SaveManager::GetAppliedCloth(ClothType::Background);
+    if (onWall.empty()) onWall = SaveManager::SelectedBackground();
+    Show(selectedMark, !prod.name.empty() && onWall == prod.name);
+  }
   if (productType == ProductTypen::Coins ||
       (productType != ProductTypen::Food && productType != ProductTypen::Cloth && productType != ProductTypen::Background))
     return;

@@ -90,6 +90,8 @@ void ActionShower::Wash(float deltaTime) {
         sr->sprite.texture = sprites[static_cast<size_t>(world().random().Range(0, static_cast<int>(sprites.size())))];
     world().Destroy(bubble, 1);
     ++bubbles_;
+    if (bubbles_ % 8 == 1)
+      if (SoundManager* s = SoundManager::Instance.Get()) s->PlayClip(bubbleSound, 0.5f, 1);
   }
   timer_ += deltaTime;
   if (ShowerNeed(world()) < kNoPointsFrom) SaveManager::SetLevelPoints(SaveManager::levelPoints() + kLevelPointsPerStep);
@@ -117,6 +119,15 @@ void ActionShower::Dump(nlohmann::json& out) const {
 // --- ShowerSwitcher
 
 void ShowerSwitcher::Start() { ShowWater(); }
+// Back in the shower with the tap left on, the water sounds again.
+void ShowerSwitcher::OnEnable() {
+  if (started()) ShowWater();
+}
+
+void ShowerSwitcher::OnPointerTap(const pk::PointerEvent&) {
+  Toggle();
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayClip(turnSound, 1, 1);
+}
 
 void ShowerSwitcher::ShowWater() {
   if (pk::Object* water = object().child(0)) water->SetActive(isActive);

@@ -31,7 +31,7 @@ class ActionShower final : public pk::Component {
   std::vector<pk::AudioClipPtr> clips;      // [0] never drawn; [1] goes with the Lock eyes
   pk::Handle<ShowerSwitcher> switcher;
   pk::AudioClipPtr washMe, already;
-  pk::AudioClipPtr waterSound;              // the running water, looped while the tap is on
+  pk::AudioClipPtr bubbleSound;             // now and then a bubble pops as it is made
   float spongeZ = -3;
   float bubbleZ = -1.5f;  // world z of a new bubble
 
@@ -72,6 +72,7 @@ class ShowerSwitcher final : public pk::Component {
   bool isActive = false;                 // designer-set start value: the water is on
   pk::Handle<pk::SpriteRenderer> outline;  // the highlight, with its own material
   pk::Handle<pk::Object> waterSound;     // an AudioSource that loops while the water runs (optional)
+  pk::AudioClipPtr turnSound;            // the tap turning
 
   void Toggle();
   float time() const { return time_; }
@@ -79,7 +80,8 @@ class ShowerSwitcher final : public pk::Component {
 
  protected:
   void Start() override;
-  void OnPointerTap(const pk::PointerEvent&) override { Toggle(); }
+  void OnEnable() override;
+  void OnPointerTap(const pk::PointerEvent&) override;
   void FixedUpdate(const pk::Time&) override;
 
  private:

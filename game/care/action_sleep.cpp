@@ -117,7 +117,10 @@ void LightSwitcher::OnPointerTap(const pk::PointerEvent&) {
   if (!a) a = world().FindObjectOfType<ActionSleep>();
   if (a) a->_Turn_();
   isActive_ = !isActive_;
-  if (SoundManager* s = SoundManager::Instance.Get()) s->Click();
+  if (SoundManager* s = SoundManager::Instance.Get()) {
+    if (clickSound) s->PlayClip(clickSound, 1, 1);
+    else s->Click();
+  }
 }
 
 void LightSwitcher::FixedUpdate(const pk::Time& time) {

@@ -63,6 +63,7 @@ class ActionSleep final : public pk::Component {
 class LightSwitcher final : public pk::Component {
  public:
   pk::Handle<ActionSleep> action;  // found in the scene when empty
+  pk::AudioClipPtr clickSound;     // the switch's click; the shared click when empty
   bool isActive() const { return isActive_; }
   void Dump(nlohmann::json& out) const override;
 

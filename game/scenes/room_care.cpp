@@ -197,6 +197,7 @@ void BuildShower(RoomParts& parts) {
   waterSound->clip = LoadSound(world, "sounds/water");
   waterSound->loop = true;
   switcher->waterSound = actionObj;
+  switcher->turnSound = LoadSound(world, "sounds/switch");
 
   // The sponge, waiting at the right; its working point is its middle.
   pk::Object* sponge = world.CreateObject("Sponge", actionObj);
@@ -229,6 +230,7 @@ void BuildShower(RoomParts& parts) {
     auto list = VoiceLines::Clips(world, category);
     return list.empty() ? nullptr : list[0];
   };
+  shower->bubbleSound = LoadSound(world, "sounds/bubble");
   shower->washMe = first("wash_me");
   shower->already = first("already_clean");
 }
@@ -267,7 +269,9 @@ void BuildSleep(RoomParts& parts) {
   auto* swBox = sw->AddComponent<pk::BoxCollider2D>();
   swBox->size = {0.42f, 0.56f};
   swBox->isTrigger = true;
-  sw->AddComponent<LightSwitcher>()->action = sleep;
+  auto* light = sw->AddComponent<LightSwitcher>();
+  light->action = sleep;
+  light->clickSound = LoadSound(world, "sounds/switch");
   sleep->turnButton = swSprite;
   sleep->spriteOn = on;
   sleep->spriteOff = off;

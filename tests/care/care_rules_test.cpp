@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/camera.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider2d.h"
 #include "engine/render/sprite_renderer.h"
@@ -133,6 +134,40 @@ TEST(Feeding, AFoodTakenOffTheMouthAndBackAfterARefusalIsTriedAgain) {
   w.needs->AddPoints(ActionType::Food, -200000);  // hungry again
   touch();
   EXPECT_EQ(SaveManager::GetFoodItemCount("a"), 0);
+}
+
+TEST(Feeding, AFoodLetGoOfAwayFromTheMouthGoesBackAndNothingIsSpent) {
+  CareWorld w({Food("a", 5, 20)});
+  w.world.SetScreenSize({540, 960});
+  pk::Object* camObj = w.world.CreateObject("Main Camera");
+  camObj->SetTag("MainCamera");
+  camObj->localPosition = {0, 0, -10};
+  auto* cam = camObj->AddComponent<pk::Camera>();
+  SaveManager::AddFoodItem("a", 1);
+  w.actionObj->SetActive(true);
+  w.Seconds(0.5f);  // grown on its plate
+  FoodObject* f = w.FoodOn(0);
+  ASSERT_NE(f, nullptr);
+  pk::Vec3 px = cam->WorldToScreenPoint(f->object().position());
+  auto frame = [&] { w.world.Frame(16667); };
+  w.world.input().PushPointerDown({px.x, px.y});
+  frame();
+  ASSERT_TRUE(f->isPushed());
+  // The food follows the finger on its drag plane.
+  w.world.input().PushPointerMove({px.x + 120, px.y + 200});
+  frame();
+  frame();
+  EXPECT_EQ(f->object().position().z, f->dragPlaneZ);
+  EXPECT_GT(f->object().position().y, 0.5f);
+  // Let go away from any mouth: it slides back, still on its plate, nothing eaten.
+  w.world.input().PushPointerUp({px.x + 120, px.y + 200});
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_FALSE(f->isPushed());
+  EXPECT_NEAR(f->object().localPosition.y, 0, 1e-3);
+  EXPECT_NEAR(f->object().localPosition.z, -0.1f, 1e-3);
+  EXPECT_EQ(&f->object(), &w.FoodOn(0)->object());
+  EXPECT_EQ(SaveManager::GetFoodItemCount("a"), 1);
+  EXPECT_EQ(w.plates[0]->currentCandy(), "a");
 }
 
 // --- shower

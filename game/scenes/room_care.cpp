@@ -10,6 +10,7 @@
 #include "engine/physics/collider2d.h"
 #include "engine/render/material.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/ads/ads_manager.h"
 #include "game/care/action_food.h"
 #include "game/care/action_shower.h"
 #include "game/care/action_sleep.h"
@@ -40,6 +41,7 @@ namespace pics = care_pictures;
 constexpr float kFoodZ = -2;
 constexpr float kShowerZ = -3;
 constexpr float kSleepZ = -2.6f;
+constexpr float kCanvasHeight = 960;  // the screens' reference height, in which the banner is measured
 
 // The point of the plane z = planeZ under a point of the screen given in fractions from the top
 // left, as the room's camera sees it.
@@ -110,15 +112,28 @@ void BuildFood(RoomParts& parts, WindowShop* shop) {
   auto* food = actionObj->AddComponent<ActionFood>();
   pk::Object* platesRoot = world.CreateObject("Plates", actionObj);
   pk::TexturePtr plateTex = pics::Plate();
-  const float xs[] = {0.27f, 0.5f, 0.73f};
+  static constexpr float xs[] = {0.27f, 0.5f, 0.73f};
+  constexpr float kPlatesY = 0.765f;  // just above the care buttons, from the top of the screen
   for (int i = 0; i < 3; ++i) {
     pk::Object* plate = world.CreateObject("Plate" + std::to_string(i), platesRoot);
-    plate->SetPosition(OnPlane(world, xs[i], 0.765f, kFoodZ));
+    plate->SetPosition(OnPlane(world, xs[i], kPlatesY, kFoodZ));
     AddSprite(*plate, plateTex, {0.72f, 0.36f}, 10);
     plate->AddComponent<Plate>()->action = food;
     plate->SetActive(false);
     food->plates.push_back(plate);
   }
+  // The care buttons move up over the advert banner; the plates go up with them.
+  pk::World* wp = &world;
+  std::vector<pk::Handle<pk::Object>> plateHandles(food->plates.begin(), food->plates.end());
+  auto keepClear = [wp, plateHandles] {
+    const AdsManager* ads = AdsManager::Instance.Get();
+    const float lift = ads ? ads->BannerHeight() / kCanvasHeight : 0.0f;
+    for (size_t i = 0; i < plateHandles.size(); ++i)
+      if (pk::Object* p = plateHandles[i].Get()) p->SetPosition(OnPlane(*wp, xs[i], kPlatesY - lift, kFoodZ));
+  };
+  AdsManager::bannerChanged.Subscribe(food, keepClear);
+  keepClear();
+
   // The mouth: a trigger over Pufkin's mouth in the food's plane.
   pk::Object* mouth = world.CreateObject("Mouth", actionObj);
   mouth->SetTag("mouth");

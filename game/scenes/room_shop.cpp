@@ -10,6 +10,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/procedural_textures.h"
 #include "engine/ui/rect_transform.h"
+#include "game/ads/ads_manager.h"
 #include "game/room/main_controller.h"
 #include "game/room/window_gameplay.h"
 #include "game/scenes/room_backgrounds.h"
@@ -105,8 +106,8 @@ void BuildRoomShop(RoomParts& parts) {
     SaveManager::ApplyCloth(ClothType::Background, name);
     if (RoomBackgrounds* l = looksHandle.Get()) l->Show(name);
   };
-  // The adverts button waits for an advert provider; there is none in the room yet.
-  shop->adsAvailable = [] { return false; };
+  // A product got by adverts offers its button while the room has an advert manager.
+  shop->adsAvailable = [] { return AdsManager::Instance.Get() != nullptr; };
 
   // The gameplay screen's way in: a cart under its other doors.
   gameplay->changeShopPage = [](GUIWindow& screen, int page) {

@@ -1,7 +1,6 @@
 #pragma once
-// The shop's one analytics event, "Sale", with its three string parameters. It is written as one
-// JSON line to analytics.jsonl in the data folder; when the game's analytics layer arrives this
-// is the one place that switches over to it.
+// The shop's one analytics event, "Sale", with its three string parameters, through the game's
+// analytics layer (game/ads: one JSON line per event in the data folder).
 #include <string_view>
 
 namespace pk {

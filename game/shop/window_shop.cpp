@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/shop/shop_analytics.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
@@ -136,7 +137,21 @@ void ProductObject::_Unapply_() { _Apply_(); }
 
 void ProductObject::_LevelLock_() { Info(world(), LevelLockText(prod.level)); }
 
-void ProductObject::_ShowAds_() { SendSaleEvent(world(), ToString(productType), prod.name, true); }
+void ProductObject::_ShowAds_() {
+  SendSaleEvent(world(), ToString(productType), prod.name, true);
+  // The advert itself: watched to the end, it credits the product (the tile may be gone by then).
+  AdsManager* ads = AdsManager::Instance.Get();
+  if (!ads || !ads->videoReady()) {
+    Info(world(), "Видео пока не готово. Попробуй чуть позже!");
+    return;
+  }
+  pk::Handle<ProductObject> self = this;
+  ads->ShowRewarded(
+      [self] {
+        if (ProductObject* t = self.Get()) t->GetFreeProduct();
+      },
+      this);
+}
 
 void ProductObject::GetFreeProduct() {
   switch (productType) {

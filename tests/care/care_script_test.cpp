@@ -58,6 +58,7 @@ drag Actions/ActionFood/Plates/Plate0/Конфета Actions/ActionFood/Mouth 0.
 frames 2
 dump refused.json
 call need Food 50
+wait 0.5
 drag Actions/ActionFood/Plates/Plate0/Конфета Actions/ActionFood/Mouth 0.5
 wait 1
 dump empty.json

@@ -10,6 +10,7 @@
 
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/ads/analytics.h"
 #include "game/content/content_check.h"
 #include "game/content/content_dir.h"
 #include "game/content/shop_catalogue.h"
@@ -130,6 +131,7 @@ TEST(ShopTiles, BuyingAFoodTwiceAddsToItsStockAndKeepsTheBuyButton) {
   CareWorld w({Food("Яблоко", 40, 10)});
   SaveManager::SetCoinsCount(100);
   w.world.settings().Set("app.dataDir", dir.path());
+  Analytics::UseDataDir(w.world);
   w.shop->Open();
   w.Frame();
   ProductObject* t = Tile(w, "Яблоко");
@@ -161,6 +163,7 @@ TEST(ShopTiles, BuyingAFoodTwiceAddsToItsStockAndKeepsTheBuyButton) {
     ++n;
   }
   EXPECT_EQ(n, 2);
+  Analytics::StopUsing(w.world);
 }
 
 TEST(ShopTiles, ABoughtBackgroundShowsNoButtonAndGoesOnTheWall) {

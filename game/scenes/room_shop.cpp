@@ -106,6 +106,19 @@ void BuildRoomShop(RoomParts& parts) {
     SaveManager::ApplyCloth(ClothType::Background, name);
     if (RoomBackgrounds* l = looksHandle.Get()) l->Show(name);
   };
+  // The way back and the arrows stay clear of the advert banner at the bottom.
+  std::vector<pk::Handle<pk::Object>> bottom;
+  for (const char* name : {"BackButton", "PrevArrow", "NextArrow"})
+    if (pk::Object* o = shop->object().FindChild(name)) bottom.push_back(o);
+  auto keepClear = [bottom] {
+    const AdsManager* ads = AdsManager::Instance.Get();
+    const float lift = ads ? ads->BannerHeight() : 0.0f;
+    for (const auto& h : bottom)
+      if (pk::Object* o = h.Get()) o->localPosition.y = lift;
+  };
+  AdsManager::bannerChanged.Subscribe(shop, keepClear);
+  keepClear();
+
   // A product got by adverts offers its button while the room has an advert manager.
   shop->adsAvailable = [] { return AdsManager::Instance.Get() != nullptr; };
 

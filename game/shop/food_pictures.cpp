@@ -428,10 +428,10 @@ std::vector<std::string> PaintedFoodKinds() {
 
 bool IsFoodPictureKind(std::string_view kind) { return Kinds().find(kind) != Kinds().end(); }
 
-pk::TexturePtr PaintFood(const FoodPictureSpec& spec, int size) {
+pk::TexturePtr PaintFood(const FoodPictureRecipe& recipe, int size) {
   Painter p(size);
-  Ctx ctx{p, spec.colors};
-  auto it = Kinds().find(spec.kind);
+  Ctx ctx{p, recipe.colors};
+  auto it = Kinds().find(recipe.kind);
   if (it != Kinds().end()) it->second(ctx);
   else Candy(ctx);
   return p.Make();

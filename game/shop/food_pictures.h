@@ -11,7 +11,7 @@
 
 namespace pufkin {
 
-struct FoodPictureSpec {
+struct FoodPictureRecipe {
   std::string kind;
   std::vector<pk::Color> colors;  // the kind's own colours when empty or short
 };
@@ -22,6 +22,6 @@ std::vector<std::string> PaintedFoodKinds();
 bool IsFoodPictureKind(std::string_view kind);
 
 // A `size` x `size` picture with alpha; an unknown kind paints a plain candy.
-pk::TexturePtr PaintFood(const FoodPictureSpec& spec, int size = 128);
+pk::TexturePtr PaintFood(const FoodPictureRecipe& recipe, int size = 128);
 
 }  // namespace pufkin

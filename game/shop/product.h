@@ -28,7 +28,7 @@ struct Product {
   ProductClothType clothType = ProductClothType::Hat;
   pk::Template obj;  // a food's object on a plate (the care scene code fills it)
   std::string id;
-  FoodPictureSpec picture;  // how a food's image is painted
+  FoodPictureRecipe picture;  // how a food's image is painted
 };
 
 // The catalogue of `type` (Food or Background) from the content folder. Bad entries are logged

@@ -7,6 +7,7 @@
 #include "game/content/content_reader.h"
 #include "game/content/phrasebook.h"
 #include "game/content/shop_catalogue.h"
+#include "game/content/promo_prizes.h"
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
 #include "game/content/tuning.h"
@@ -43,6 +44,7 @@ const std::vector<FileCheck>& Checks() {
       Typed(kPhrasebookFile, ReadPhrasebook),
       Typed(kFoodsFile, ReadFoods),
       Typed(kBackgroundsFile, ReadBackgrounds),
+      Typed(kPromoPrizesFile, ReadPromoPrizes),
       JsonObject("settings.json"),
       JsonObject("server.json"),
   };

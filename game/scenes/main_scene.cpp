@@ -21,6 +21,7 @@
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_care.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_online.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/room_shop.h"
@@ -181,6 +182,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomAds(parts);
   BuildRoomShop(parts);
   BuildRoomCare(parts);
+  BuildRoomOnline(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

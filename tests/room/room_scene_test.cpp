@@ -99,9 +99,11 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no fun action (the game hub), no share.
-  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton", "ChatButton"})
+  // Nothing behind them yet: no door to the other screens, no fun action (the game hub), no share.
+  // The chat is built by the room, so its door shows.
+  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/ChatButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FunButton"));
   // The care actions and the food shop are there: their buttons are.
   for (const char* path : {"FoodButton", "ShowerButton", "SleepButton", "TouchButton"})

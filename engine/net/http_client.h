@@ -138,6 +138,11 @@ class HttpClient final : public Service {
   size_t activeCount() const;
   const Limits& limits() const { return limits_; }
 
+  // Automation only (the script hook `call net wait [SECONDS]`): blocks, polling, until no
+  // request is in flight or `maxSeconds` of real time have passed. False on the time-out. Game
+  // code never calls this; the frame must not wait for the network.
+  bool SettleForScript(float maxSeconds);
+
   void EndFrame(World&) override { Poll(); }
   // "net": the requests in flight and the last ones that finished (URL, status, error, size).
   void Dump(const World&, nlohmann::json& root) const override;

@@ -409,6 +409,7 @@ void HouseAdProvider::Stage::Build(pk::Object& root, const std::shared_ptr<Stage
                         "Досмотри до конца — получишь награду!\nЗакроешь раньше — награды не будет.", 23,
                         Color(1, 1, 1, 0.92f));
     h->lineSpacing = 1.1f;
+    h->wrap = false;  // two lines as written; the font shrinks to fit a narrow screen
     hint = h->object().parent();
     SuperButton* x = kit::MakeIconButton(*screen, "CloseButton", pk::IconType::Close, style::kWhite, 62, {-22, -22}, {1, 1});
     x->onClick.AddListener(on(&Stage::CloseFullScreen));

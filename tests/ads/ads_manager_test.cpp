@@ -99,6 +99,8 @@ struct RewardCase {
   int paid;
 };
 
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
+
 class RewardedVideo : public AdsTest, public ::testing::WithParamInterface<RewardCase> {};
 
 TEST_P(RewardedVideo, PaysOnceAndOnlyWhenWatchedToTheEnd) {

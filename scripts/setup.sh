@@ -15,6 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   postgresql libpq-dev libpqxx-dev
   wrk nginx-light curl python3
+  desktop-file-utils appstream debootstrap dpkg-dev
 )
 
 missing=()

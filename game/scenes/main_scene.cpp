@@ -18,6 +18,7 @@
 #include "game/character/voice_lines.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_conversation.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
@@ -176,6 +177,7 @@ void BuildMainScene(pk::World& world) {
   parts.bearCollider = catcher;
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
+  BuildRoomConversation(parts);
   (void)parts;
 
   kit::BuildDialog(*canvas);

@@ -29,6 +29,7 @@
 #include "engine/render/renderer.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
+#include "game/content/content_dir.h"
 #include "game/scenes/scenes.h"
 #include "game/ui/app_links.h"
 #include "game/state/save_manager.h"
@@ -46,7 +47,7 @@ constexpr int kExitUsage = 2;
 
 // Keys the app fills in at start so that game code can find its folders.
 constexpr const char* kDataDirKey = "app.dataDir";
-constexpr const char* kContentDirKey = "app.contentDir";
+constexpr const char* kContentDirKey = pufkin::content::kContentDirKey;
 constexpr const char* kGeneratedDirKey = "app.generatedDir";
 constexpr const char* kHeadlessKey = "app.headless";
 // The chat administrator's token: a secret, so it has no built-in value, comes from the user
@@ -61,13 +62,7 @@ std::string DefaultDataDir() {
   return {};
 }
 
-std::string DefaultContentDir() {
-#ifdef PUFKIN_CONTENT_DIR
-  return PUFKIN_CONTENT_DIR;
-#else
-  return "content";
-#endif
-}
+std::string DefaultContentDir() { return pufkin::content::BuiltInDir(); }
 
 std::string GeneratedDir() {
 #ifdef PUFKIN_GENERATED_DIR

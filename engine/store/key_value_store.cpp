@@ -2,14 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/store/page_salvage.h"
 
 namespace pk {
 
@@ -64,7 +70,8 @@ std::string TimeTag() {
 
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
+KeyValueStore::KeyValueStore(std::string path, int64_t backupEverySeconds)
+    : path_(std::move(path)), backupEverySeconds_(backupEverySeconds) {
   serial_ = nextSerial++;
   LiveStores().emplace_back(serial_, this);
   Open();
@@ -72,6 +79,7 @@ KeyValueStore::KeyValueStore(std::string path) : path_(std::move(path)) {
 
 KeyValueStore::~KeyValueStore() {
   Flush();
+  if (backupEverySeconds_ > 0) Backup();
   Close();
   auto& live = LiveStores();
   for (size_t i = 0; i < live.size(); ++i)
@@ -114,9 +122,14 @@ void KeyValueStore::Open() {
     Log::Error("Saved store ", path_, " cannot be read (", why, ")");
     if (MoveAside(keptAt_)) {
       recovered_ = true;
-      Log::Error("The damaged store was kept as ", keptAt_, "; starting with a fresh store");
+      Log::Error("The damaged store was kept as ", keptAt_);
+      const Map salvaged = Salvage(keptAt_);
+      const Map backup = ReadBackup(backupPath());
       result = TryOpen(path_, why);
-      if (result == OpenResult::Ok) return;
+      if (result == OpenResult::Ok) {
+        Restore(salvaged, backup);
+        return;
+      }
     } else {
       Log::Error("The damaged store could not be moved aside; it is left untouched");
     }
@@ -217,27 +230,11 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
       return foreign(rc);
     }
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+      std::string key;
       Entry e;
-      switch (sqlite3_column_int(st, 1)) {
-        case static_cast<int>(ValueType::Int):
-          e.type = ValueType::Int;
-          e.i = static_cast<int32_t>(sqlite3_column_int64(st, 2));
-          break;
-        case static_cast<int>(ValueType::Float):
-          e.type = ValueType::Float;
-          e.f = static_cast<float>(sqlite3_column_double(st, 2));
-          break;
-        case static_cast<int>(ValueType::String): {
-          e.type = ValueType::String;
-          const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-          e.s.assign(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 2)));
-          break;
-        }
-        default:
-          Log::Warning("Saved store: key '", key, "' has an unknown type; it reads as absent");
-          continue;
+      if (!ReadRow(st, key, e)) {
+        Log::Warning("Saved store: key '", key, "' has an unknown type; it reads as absent");
+        continue;
       }
       values_.emplace(std::move(key), std::move(e));
     }
@@ -252,6 +249,180 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
   if (rc == SQLITE_OK) rc = sqlite3_prepare_v3(db_, "ROLLBACK", -1, SQLITE_PREPARE_PERSISTENT, &rollback_, nullptr);
   if (rc != SQLITE_OK) return foreign(rc);
   return OpenResult::Ok;
+}
+
+// --- salvage and backup
+
+bool KeyValueStore::ReadRow(sqlite3_stmt* st, std::string& key, Entry& e) {
+  const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  key.assign(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+  e = Entry{};
+  switch (sqlite3_column_int(st, 1)) {
+    case static_cast<int>(ValueType::Int):
+      e.type = ValueType::Int;
+      e.i = sqlite3_column_int64(st, 2);
+      return true;
+    case static_cast<int>(ValueType::Float):
+      e.type = ValueType::Float;
+      e.f = static_cast<float>(sqlite3_column_double(st, 2));
+      return true;
+    case static_cast<int>(ValueType::String): {
+      e.type = ValueType::String;
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      e.s.assign(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Every row that can still be read. The table is one b-tree ordered by key: a walk from the
+// front stops at the first damaged page and a walk from the back at the last, so together they
+// keep every key outside the damaged stretch.
+KeyValueStore::Map KeyValueStore::Salvage(const std::string& file) {
+  Map rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    Log::Error("Salvage: ", file, " cannot be opened at all");
+    return rows;
+  }
+  int stoppedBy = SQLITE_DONE;
+  for (const char* sql : {"SELECT key, type, value FROM kv ORDER BY key ASC",
+                          "SELECT key, type, value FROM kv ORDER BY key DESC"}) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string key;
+      Entry e;
+      if (ReadRow(st, key, e) && std::find(key.begin(), key.end(), '\0') == key.end()) rows.emplace(std::move(key), std::move(e));
+      rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_DONE) stoppedBy = rc;
+    sqlite3_finalize(st);
+  }
+  sqlite3_close_v2(db);
+  if (stoppedBy != SQLITE_DONE)
+    Log::Warning("Salvage: reading ", file, " through SQLite stopped at damage (", sqlite3_errstr(stoppedBy), ")");
+  const size_t walked = rows.size();
+
+  // Then every whole leaf page of the file, wherever the damage is. SQLite's answers come first:
+  // they include the journal's newer pages, which the raw pages of the file may not have yet.
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes;
+  constexpr size_t kMaxSalvageBytes = size_t{256} << 20;
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<size_t>(std::max<std::streamoff>(0, in.tellg()));
+    in.seekg(0);
+    bytes.resize(std::min(size, kMaxSalvageBytes));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
+  size_t skipped = 0;
+  for (store_salvage::Row& r : store_salvage::ScanPages(bytes, &skipped)) {
+    if (rows.count(r.key)) continue;
+    Entry e;
+    e.type = static_cast<ValueType>(r.type);
+    e.i = r.i;
+    e.f = static_cast<float>(r.f);
+    e.s = std::move(r.s);
+    rows.emplace(std::move(r.key), std::move(e));
+  }
+  Log::Info("Salvage: ", rows.size(), " keys read back from ", file, " (", walked, " through SQLite, ",
+            rows.size() - walked, " from its pages; ", skipped, " damaged cells left)");
+  return rows;
+}
+
+KeyValueStore::Map KeyValueStore::ReadBackup(const std::string& file) {
+  Map rows;
+  if (file.empty() || !Exists(file)) return rows;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  const bool sound = rc == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (sound && sqlite3_prepare_v2(db, "SELECT key, type, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string key;
+      Entry e;
+      if (ReadRow(st, key, e)) rows.emplace(std::move(key), std::move(e));
+    }
+    if (rc != SQLITE_DONE) rows.clear();
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  if (!sound || rows.empty()) Log::Warning("Backup ", file, " is not usable");
+  return rows;
+}
+
+void KeyValueStore::Restore(const Map& salvaged, const Map& backup) {
+  for (const auto& [key, e] : salvaged) {
+    Entry& w = Write(key, e.type);
+    w.i = e.i;
+    w.f = e.f;
+    w.s = e.s;
+  }
+  salvagedKeys_ = salvaged.size();
+  backupKeys_ = 0;
+  for (const auto& [key, e] : backup) {
+    if (salvaged.count(key)) continue;  // what the damaged file still held is newer
+    Entry& w = Write(key, e.type);
+    w.i = e.i;
+    w.f = e.f;
+    w.s = e.s;
+    ++backupKeys_;
+  }
+  if (salvagedKeys_ == 0 && backupKeys_ == 0) recovery_ = Recovery::Fresh;
+  else recovery_ = backupKeys_ > 0 ? Recovery::FromBackup : Recovery::Salvaged;
+  Log::Error("Saved store recovered: ", salvagedKeys_, " keys salvaged from the damaged file, ", backupKeys_,
+             " taken from the backup", recovery_ == Recovery::Fresh ? "; starting a new game" : "");
+  Flush();
+}
+
+bool KeyValueStore::Backup() {
+  if (!db_ || memoryOnly_ || path_.empty()) return false;
+  Flush();
+  const std::string target = backupPath();
+  const std::string tmp = target + "-tmp";
+  std::error_code ec;
+  fs::remove(tmp, ec);
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", db_, "main");
+    if (b) {
+      rc = sqlite3_backup_step(b, -1);
+      sqlite3_backup_finish(b);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(dest);
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(dest);
+  if (rc == SQLITE_OK) fs::rename(tmp, target, ec);
+  if (rc != SQLITE_OK || ec) {
+    fs::remove(tmp, ec);
+    Log::Warning("Saved store: backup to ", target, " failed (", rc != SQLITE_OK ? sqlite3_errstr(rc) : ec.message(), ")");
+    return false;
+  }
+  return true;
+}
+
+void KeyValueStore::EndFrame(World& world) {
+  Flush();
+  if (memoryOnly_ || backupEverySeconds_ <= 0) return;
+  const int64_t now = world.clock().NowUnixSeconds();
+  // A clock turned back also earns a fresh copy rather than none for years.
+  if (lastBackupAt_ == INT64_MIN || now - lastBackupAt_ >= backupEverySeconds_ || now < lastBackupAt_) {
+    lastBackupAt_ = now;
+    Backup();
+  }
 }
 
 bool KeyValueStore::MoveAside(std::string& keptAt) {
@@ -316,12 +487,17 @@ const KeyValueStore::Entry* KeyValueStore::Find(std::string_view key) const {
 }
 
 void KeyValueStore::SetInt(std::string_view key, int32_t value) { Write(key, ValueType::Int).i = value; }
+void KeyValueStore::SetInt64(std::string_view key, int64_t value) { Write(key, ValueType::Int).i = value; }
 void KeyValueStore::SetFloat(std::string_view key, float value) { Write(key, ValueType::Float).f = value; }
 void KeyValueStore::SetString(std::string_view key, std::string_view value) {
   Write(key, ValueType::String).s.assign(value);
 }
 
 int32_t KeyValueStore::GetInt(std::string_view key) const {
+  const int64_t v = GetInt64(key);
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+int64_t KeyValueStore::GetInt64(std::string_view key) const {
   const Entry* e = Find(key);
   return e && e->type == ValueType::Int ? e->i : 0;
 }
@@ -361,7 +537,7 @@ bool KeyValueStore::Flush() {
       sqlite3_bind_text(upsert_, 1, kv->first.data(), static_cast<int>(kv->first.size()), SQLITE_STATIC);
       sqlite3_bind_int(upsert_, 2, static_cast<int>(e.type));
       switch (e.type) {
-        case ValueType::Int: sqlite3_bind_int(upsert_, 3, e.i); break;
+        case ValueType::Int: sqlite3_bind_int64(upsert_, 3, e.i); break;
         case ValueType::Float: sqlite3_bind_double(upsert_, 3, static_cast<double>(e.f)); break;
         default: sqlite3_bind_text(upsert_, 3, e.s.data(), static_cast<int>(e.s.size()), SQLITE_STATIC); break;
       }

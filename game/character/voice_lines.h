@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
+#include "game/content/voice_lines_file.h"
 
 namespace pk {
 class World;
@@ -13,11 +14,7 @@ class World;
 
 namespace pufkin {
 
-struct VoiceLine {
-  std::string id;
-  std::string category;
-  std::string text;
-};
+using VoiceLine = content::VoiceLine;
 
 class VoiceLines {
  public:

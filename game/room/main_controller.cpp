@@ -12,6 +12,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/character/bear_controller.h"
+#include "game/content/tuning.h"
 #include "game/character/creator.h"
 #include "game/character/emotion_controller.h"
 #include "game/character/eyes_controller.h"
@@ -38,6 +39,10 @@ int TruncatedPoints(float points) {
 
 }  // namespace
 
+const char* const MainController::kStoreSalvagedText =
+    "Сохранение было повреждено, мы восстановили всё, что удалось прочитать. Можно играть дальше!";
+const char* const MainController::kStoreFromBackupText =
+    "Сохранение было повреждено, мы восстановили его из резервной копии. Последние минуты игры могли не сохраниться.";
 const char* const MainController::kStoreRecoveredText =
     "Не удалось прочитать сохранённую игру: файл сохранения повреждён. Мы отложили его копию и начали игру заново.";
 
@@ -80,12 +85,13 @@ void MainController::WriteNewGameDefaults() {
   pk::Log::Warning("New game!");
   SaveManager::SetIsNewGame(false);
   SaveManager::SetMusicOn(true);
-  SaveManager::SetCoinsCount(kStartCoins);
-  for (const char* name : kStartClothes) SaveManager::BuyProduct(ProductTypen::Cloth, name);
-  SaveManager::ApplyCloth(ClothType::Foot, "Кросы");
-  SaveManager::ApplyCloth(ClothType::Legs, "Черные штаны");
-  SaveManager::ApplyCloth(ClothType::Accessories, "Очки Квадратгые");
-  SaveManager::ApplyCloth(ClothType::Background, "Кирпичная стена");
+  const content::Tuning& tuning = content::CurrentTuning();
+  SaveManager::SetCoinsCount(tuning.startCoins);
+  for (const std::string& name : tuning.startClothes) SaveManager::BuyProduct(ProductTypen::Cloth, name);
+  // The file names slots as the save does; the reader has refused any other name.
+  for (const content::AppliedCloth& a : tuning.appliedClothes)
+    for (int slot = 0; slot < kClothTypeCount; ++slot)
+      if (ToString(static_cast<ClothType>(slot)) == a.slot) SaveManager::ApplyCloth(static_cast<ClothType>(slot), a.cloth);
 }
 
 void MainController::Start() {
@@ -97,7 +103,12 @@ void MainController::Start() {
 void MainController::ShowStoreRecovery() {
   pk::KeyValueStore* store = SaveManager::store();
   if (!store || !store->recoveredFromCorruption() || !Windows::GetWindow<WindowDialog>(world())) return;
-  if (store->TakeRecoveryNotice()) OpenInfo(kStoreRecoveredText, nullptr);
+  if (!store->TakeRecoveryNotice()) return;
+  switch (store->recovery()) {
+    case pk::KeyValueStore::Recovery::Salvaged: OpenInfo(kStoreSalvagedText, nullptr); break;
+    case pk::KeyValueStore::Recovery::FromBackup: OpenInfo(kStoreFromBackupText, nullptr); break;
+    default: OpenInfo(kStoreRecoveredText, nullptr); break;
+  }
 }
 
 bool MainController::OpenInfo(const std::string& text, std::function<void()> ok) {
@@ -120,12 +131,17 @@ void MainController::UpdateCoinsCount() {
 }
 
 MainController::ShownLevel MainController::ShownLevelFor(float levelPoints) {
+  return ShownLevelFor(levelPoints, content::CurrentTuning().shownLevel);
+}
+
+MainController::ShownLevel MainController::ShownLevelFor(float levelPoints, const content::LevelCurve& curve) {
   ShownLevel s;
   s.remaining = levelPoints;
-  while (s.remaining > s.need && s.level < 101) {
+  s.need = curve.firstStep;
+  while (s.remaining > s.need && s.level < curve.cap) {
     s.level += 1;
     s.remaining -= s.need;
-    s.need *= 1.3f;
+    s.need *= curve.growth;
   }
   return s;
 }
@@ -142,7 +158,7 @@ void MainController::UpdateLevelPoints() {
   // Paid once per refresh, by the level reached: jumping from 1 to 6 pays 600, not 2+3+4+5+6.
   if (prevLevel >= 1 && prevLevel < shown.level) {
     if (newLevel && SoundManager::Instance) SoundManager::Instance->PlayClip(newLevel, 1, 1);
-    const int reward = shown.level * 100;
+    const int reward = shown.level * content::CurrentTuning().rewardPerLevel;
     pk::World* w = &world();
     bool shownDialog = OpenInfo(LevelUpText(shown.level, reward), [w] { w->SetTimeScale(1); });
     // The room waits while the dialog is up; without a dialog there is nothing to resume it.

@@ -19,17 +19,16 @@ class Object;
 class Text;
 }
 
+namespace pufkin::content {
+struct LevelCurve;
+}
+
 namespace pufkin {
 
 class BearController;
 class Creator;
 class RoomQuality;
 class ValuesController;
-
-// Products every new game starts with. Names as the wardrobe catalogue spells them.
-inline constexpr const char* kStartClothes[] = {"Кросы", "Черные штаны", "Очки Квадратгые", "Кирпичная стена",
-                                                 "Космом"};
-inline constexpr int kStartCoins = 500;
 
 class EmotionController;
 class EyesController;
@@ -82,16 +81,22 @@ class MainController final : public pk::Component {
   void _OpenDallScene_();
   void _ChangeGraphics_();
 
-  // The shown level for these points (steps of 100 growing × 1.3, at most 101) and the progress
-  // into the next level, as the level circle shows it.
+  // The shown level for these points and the progress into the next level, as the level circle
+  // shows it: content/tuning.json levels.shown (steps of 100 growing × 1.3, at most 101), a
+  // scale of its own beside the unlock scale (docs/content.md).
   struct ShownLevel {
     int level = 1;
     float remaining = 0;
     float need = 100;
   };
   static ShownLevel ShownLevelFor(float levelPoints);
+  static ShownLevel ShownLevelFor(float levelPoints, const content::LevelCurve& curve);
   static std::string LevelUpText(int level, int reward);
+  // What the player is told once when the saved game was damaged: a new game, what could be
+  // read back, or the backup.
   static const char* const kStoreRecoveredText;
+  static const char* const kStoreSalvagedText;
+  static const char* const kStoreFromBackupText;
 
   void Dump(nlohmann::json& out) const override;
 

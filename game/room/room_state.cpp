@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/store/key_value_store.h"
+#include "game/content/content_dir.h"
+#include "game/content/tuning.h"
 #include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
@@ -22,10 +24,10 @@ RoomState AddRoomState(pk::World& world, const std::function<void(MainController
   // fields are in place before they start up.
   pk::Object* needs = world.CreateObject("ValuesController");
   needs->SetActive(false);
-  // The designers' drain times from the content folder this run uses (--content may move it).
-  const std::string contentDir = world.settings().GetString("app.contentDir", PUFKIN_CONTENT_DIR);
-  room.valuesController = needs->AddComponent<ValuesController>(
-      ValuesController::LoadSpendSeconds(contentDir + "/tuning.json"));
+  // The designers' tuning from the content folder this run uses (--content may move it): the
+  // drain times here, the new-game values and level scales for the controller and the levels.
+  content::UseTuningOf(world.settings());
+  room.valuesController = needs->AddComponent<ValuesController>(content::CurrentTuning().spendSeconds);
   world.Instantiate("MainController", [&](pk::Object& root) {
     room.mainController = root.AddComponent<MainController>();
     room.mainController->valuesController = room.valuesController;

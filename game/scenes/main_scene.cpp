@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -16,6 +15,8 @@
 #include "game/character/pufkin_slaps.h"
 #include "game/character/pufkin_template.h"
 #include "game/character/voice_lines.h"
+#include "game/content/content_dir.h"
+#include "game/content/songs.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_conversation.h"
@@ -41,12 +42,10 @@ namespace {
 
 constexpr const char* kActionNames[5] = {"ActionFood", "ActionShower", "ActionSmile", "ActionSleep", "ActionFap"};
 
-// What the music channel plays before a song is chosen, as the song list names it.
+// What the music channel plays before a song is chosen, as the song list names it (the music
+// player has logged whatever is wrong with the list; a broken theme shows the built-in title).
 std::string ThemeTitle(const pk::World& world) {
-  std::ifstream f(std::filesystem::path(ContentDir(world)) / "music" / "songs.json");
-  nlohmann::json doc = nlohmann::json::parse(f, nullptr, false);
-  if (doc.is_discarded() || !doc.contains("theme") || !doc["theme"].is_object()) return "Музыка";
-  return doc["theme"].value("title", "Музыка");
+  return content::ReadSongs(content::PathOf(world.settings(), content::kSongsFile)).value.theme.title;
 }
 
 // A photo of the room for the player to share, in the data folder's photos.

@@ -1,12 +1,12 @@
 #include "game/sound/music_player.h"
 
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "game/content/content_dir.h"
+#include "game/content/songs.h"
 #include "game/sound/sound_assets.h"
 #include "game/sound/sound_manager.h"
 
@@ -14,18 +14,11 @@ namespace pufkin {
 
 std::vector<MusicElement> LoadSongs(pk::World& world) {
   std::vector<MusicElement> out;
-  const std::string path = (std::filesystem::path(ContentDir(world)) / "music" / "songs.json").string();
-  std::ifstream f(path);
-  nlohmann::json doc = nlohmann::json::parse(f, nullptr, false);
-  if (!f || doc.is_discarded() || !doc.contains("songs") || !doc["songs"].is_array()) {
-    pk::Log::Error("Song list not readable: ", path);
-    return out;
-  }
-  for (const auto& s : doc["songs"]) {
-    if (!s.is_object() || !s.value("id", nlohmann::json()).is_string()) continue;
-    const std::string id = s["id"].get<std::string>();
-    if (auto clip = LoadMusic(world, "music/" + id)) out.push_back({s.value("title", id), std::move(clip)});
-  }
+  auto list = content::ReadSongs(content::PathOf(world.settings(), content::kSongsFile),
+                                 content::ShownName(content::kSongsFile));
+  content::LogErrors(list.errors, "the player leaves that song out");
+  for (const content::Song& s : list.value.songs)
+    if (auto clip = LoadMusic(world, "music/" + s.id)) out.push_back({s.title, std::move(clip)});
   return out;
 }
 

@@ -18,11 +18,6 @@ std::string GeneratedAssetsDir(const pk::World& world) {
   return dir.empty() ? std::string(PUFKIN_GENERATED_DIR) : dir;
 }
 
-std::string ContentDir(const pk::World& world) {
-  std::string dir = world.settings().GetString("app.contentDir");
-  return dir.empty() ? std::string(PUFKIN_CONTENT_DIR) : dir;
-}
-
 pk::AudioClipPtr LoadSound(pk::World& world, std::string_view name) {
   return AudioWithAssets(world).LoadClip(name, pk::AudioLoad::Decompress);
 }

@@ -14,8 +14,6 @@ namespace pufkin {
 // The generated assets folder: the "app.generatedDir" setting when the app set one, else the
 // build's own generated folder.
 std::string GeneratedAssetsDir(const pk::World& world);
-// The designers' content folder: "app.contentDir", else the checkout's content/.
-std::string ContentDir(const pk::World& world);
 
 // "sounds/click" -> <generated>/sounds/click.ogg (or .wav, .mp3), loaded once per world.
 // Null and one warning when the build made no such sound.

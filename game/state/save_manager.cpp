@@ -30,6 +30,8 @@ void SaveManager::SetFloat(std::string_view key, float value) { Store().SetFloat
 void SaveManager::SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
 void SaveManager::SetBool(std::string_view key, bool value) { Store().SetInt(key, value ? 1 : 0); }
 int32_t SaveManager::GetInt(std::string_view key) { return Store().GetInt(key); }
+void SaveManager::SetInt64(std::string_view key, int64_t value) { Store().SetInt64(key, value); }
+int64_t SaveManager::GetInt64(std::string_view key) { return Store().GetInt64(key); }
 float SaveManager::GetFloat(std::string_view key) { return Store().GetFloat(key); }
 std::string SaveManager::GetString(std::string_view key) { return Store().GetString(key); }
 bool SaveManager::GetBool(std::string_view key, bool firstTrue) {

@@ -92,6 +92,9 @@ class SaveManager {
   static void SetString(std::string_view key, std::string_view value);
   static void SetBool(std::string_view key, bool value);  // 1 or 0
   static int32_t GetInt(std::string_view key);
+  // The same int keys, for values that outgrow 32 bits (the needs' timestamps past 2038).
+  static void SetInt64(std::string_view key, int64_t value);
+  static int64_t GetInt64(std::string_view key);
   static float GetFloat(std::string_view key);
   static std::string GetString(std::string_view key);
   // Present: whether it holds exactly 1. Absent: firstTrue.

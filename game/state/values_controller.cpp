@@ -1,22 +1,29 @@
 #include "game/state/values_controller.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/image.h"
+#include "game/content/tuning.h"
 #include "game/state/save_manager.h"
 
 namespace pufkin {
 
 namespace {
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+// Timestamps come from the saved file, which anything may have written: sums must not overflow.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
+}
+int64_t SaturatingSub(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
 }
 
 bool IsNeed(ActionType a) {
@@ -33,36 +40,12 @@ ValuesController::ValuesController(NeedArray spend) : spendSeconds(spend) {}
 // --- tuning
 
 NeedArray ValuesController::LoadSpendSeconds(const std::string& tuningFile) {
-  NeedArray out = kFallbackSpendSeconds;
-  std::ifstream in(tuningFile);
-  if (!in) {
-    pk::Log::Warning("Tuning file ", tuningFile, " is missing; the needs use built-in drain times");
-    return out;
-  }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  const nlohmann::json* list = nullptr;
-  if (j.is_object() && j.contains("needs") && j["needs"].is_object() && j["needs"].contains("spendSeconds"))
-    list = &j["needs"]["spendSeconds"];
-  if (!list || !list->is_array() || list->size() != kNeedCount) {
-    pk::Log::Warning("Tuning file ", tuningFile, " has no needs.spendSeconds of four numbers; using built-in drain times");
-    return out;
-  }
-  for (int i = 0; i < kNeedCount; ++i) {
-    const auto& v = (*list)[static_cast<size_t>(i)];
-    // A drain time of 0 would divide by zero every physics step; keep the built-in one instead.
-    if (v.is_number_integer() && v.get<int64_t>() > 0 && v.get<int64_t>() <= std::numeric_limits<int32_t>::max())
-      out[static_cast<size_t>(i)] = static_cast<int32_t>(v.get<int64_t>());
-    else
-      pk::Log::Warning("Tuning: needs.spendSeconds[", i, "] must be a whole number above 0; using ",
-                       out[static_cast<size_t>(i)]);
-  }
-  return out;
+  auto tuning = content::ReadTuning(tuningFile);
+  content::LogErrors(tuning.errors, "the game uses the built-in value");
+  return tuning.value.spendSeconds;
 }
 
-NeedArray ValuesController::DefaultSpendSeconds() {
-  static const NeedArray loaded = LoadSpendSeconds(std::string(PUFKIN_CONTENT_DIR) + "/tuning.json");
-  return loaded;
-}
+NeedArray ValuesController::DefaultSpendSeconds() { return content::CurrentTuning().spendSeconds; }
 
 // --- lifecycle
 
@@ -75,11 +58,11 @@ void ValuesController::Awake() {
 
   if (!SaveManager::HasKey(kAlreadyKey)) {
     // A new player's needs start somewhere between nearly empty and about 83 % full.
-    int32_t now = Clock();
+    const int64_t now = Clock();
     for (int i = 0; i < kNeedCount; ++i) {
       int32_t spend = spendSeconds[static_cast<size_t>(i)];
       int32_t drained = world().random().Range(spend / 6, spend);
-      SaveManager::SetInt(TimestampKey(i), ClampToInt32(int64_t{now} - drained));
+      SaveManager::SetInt64(TimestampKey(i), now - drained);
     }
     SaveManager::SetInt(kAlreadyKey, 1);
   }
@@ -87,36 +70,35 @@ void ValuesController::Awake() {
   RecomputeValues();
 }
 
-int32_t ValuesController::Clock() const {
-  return static_cast<int32_t>(world().clock().NowUnixSeconds());
-}
+int64_t ValuesController::Clock() const { return world().clock().NowUnixSeconds(); }
 
 void ValuesController::LoadTimestamps() {
   for (int i = 0; i < kNeedCount; ++i) {
-    int32_t& ts = timestampes_[static_cast<size_t>(i)];
-    ts = SaveManager::GetInt(TimestampKey(i));
+    int64_t& ts = timestampes_[static_cast<size_t>(i)];
+    ts = SaveManager::GetInt64(TimestampKey(i));
     if (ts == 0) {
       ts = Clock();
-      SaveManager::SetInt(TimestampKey(i), ts);
+      SaveManager::SetInt64(TimestampKey(i), ts);
       pk::Log::Warning("Save timestamp: ", ts);
     }
   }
 }
 
 void ValuesController::SaveTimestamps() {
-  for (int i = 0; i < kNeedCount; ++i) SaveManager::SetInt(TimestampKey(i), timestampes_[static_cast<size_t>(i)]);
+  for (int i = 0; i < kNeedCount; ++i) SaveManager::SetInt64(TimestampKey(i), timestampes_[static_cast<size_t>(i)]);
 }
 
 // --- the needs
 
 void ValuesController::RecomputeValues() {
-  const int32_t now = Clock();
+  const int64_t now = Clock();
   for (size_t i = 0; i < kNeedCount; ++i) {
     const int32_t spend = spendSeconds[i];
-    const int32_t elapsed = ClampToInt32(int64_t{now} - timestampes_[i]);
+    // In 64 bits nothing here wraps: a clock turned back decades only makes the need look full.
+    const int64_t elapsed = SaturatingSub(now, timestampes_[i]);
     // An empty need stays exactly empty in memory, so care after a long absence shows at once.
-    if (elapsed > spend) timestampes_[i] = ClampToInt32(int64_t{now} - spend);
-    float v = static_cast<float>(int64_t{spend} - elapsed) / static_cast<float>(spend) * 100.0f;
+    if (elapsed > spend) timestampes_[i] = now - spend;
+    float v = static_cast<float>(SaturatingSub(spend, elapsed)) / static_cast<float>(spend) * 100.0f;
     if (v < 5.0f) v = 0.0f;
     else if (v > 100.0f) v = 100.0f;
     values[i] = v;
@@ -132,22 +114,25 @@ void ValuesController::AddPoints(ActionType action, int32_t points) {
     pk::Log::Warning("AddPoints: ", ToString(action), " has no need");
     return;
   }
-  int32_t& ts = timestampes_[static_cast<size_t>(action)];
-  ts = ClampToInt32(int64_t{ts} + points);
+  int64_t& ts = timestampes_[static_cast<size_t>(action)];
+  ts = SaturatingAdd(ts, points);
   SaveTimestamps();
 }
 
 int ValuesController::GetLevel() { return LevelFor(SaveManager::levelPoints()); }
 
-int ValuesController::LevelFor(float levelPoints) {
+int ValuesController::LevelFor(float levelPoints) { return LevelFor(levelPoints, content::CurrentTuning().unlockLevel); }
+
+int ValuesController::LevelFor(float levelPoints, const content::LevelCurve& curve) {
   float remaining = levelPoints;
   int level = 1;
-  float need = 100.0f;
+  float need = curve.firstStep;
   while (remaining > need) {
-    if (level >= 1000) return level + 1;
+    // Past the cap the scale stops counting: one level more than the cap, however many points.
+    if (level >= curve.cap) return level + 1;
     remaining -= need;
     level += 1;
-    need *= 1.2f;
+    need *= curve.growth;
   }
   return level;
 }

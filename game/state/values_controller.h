@@ -10,15 +10,20 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "game/content/tuning.h"
 #include "game/state/types.h"
 
 namespace pk {
 class Image;
 }
 
+
 namespace pufkin {
 
 using NeedArray = std::array<int32_t, kNeedCount>;
+// The needs' reference times, whole seconds since 1970: 64 bits wide so the game keeps counting
+// past January 2038 (stored under the same keys, which old saves filled with 32-bit values).
+using TimestampArray = std::array<int64_t, kNeedCount>;
 
 class ValuesController final : public pk::Component {
  public:
@@ -36,20 +41,25 @@ class ValuesController final : public pk::Component {
   // Care: the need gains `points` seconds of draining (its full-moment moves forward) and the
   // four full-moments are saved. Over-caring keeps a need at 100 for the surplus seconds.
   void AddPoints(ActionType action, int32_t points);
-  // The player's level for unlocking products and mini-games, from the saved level points.
+  // The player's level for unlocking products and mini-games, from the saved level points, on
+  // the unlock scale of content/tuning.json (levels.unlock; the room's badge uses another scale,
+  // docs/content.md says why).
   static int GetLevel();
   static int LevelFor(float levelPoints);
+  static int LevelFor(float levelPoints, const content::LevelCurve& curve);
 
   // The per-step recomputation (also run once at start): allocates nothing, writes no store.
   void RecomputeValues();
   // Whole seconds since 1970 on the game's clock (the world's wall clock).
-  int32_t Clock() const;
-  const NeedArray& timestampes() const { return timestampes_; }
+  int64_t Clock() const;
+  const TimestampArray& timestampes() const { return timestampes_; }
 
-  // content/tuning.json "needs.spendSeconds", read once; built-in values when it is unreadable.
+  // content/tuning.json "needs.spendSeconds" of the game's content folder, read once; built-in
+  // values where it is unreadable.
   static NeedArray DefaultSpendSeconds();
+  // The same from one file, its problems logged each time.
   static NeedArray LoadSpendSeconds(const std::string& tuningFile);
-  static constexpr NeedArray kFallbackSpendSeconds{14400, 28800, 10800, 57600};
+  static constexpr NeedArray kFallbackSpendSeconds = content::kBuiltInSpendSeconds;
 
   void Dump(nlohmann::json& out) const override;
 
@@ -61,7 +71,7 @@ class ValuesController final : public pk::Component {
   void LoadTimestamps();
   void SaveTimestamps();
 
-  NeedArray timestampes_{};
+  TimestampArray timestampes_{};
 };
 
 // "Timestamp" + the need's index.

@@ -2,6 +2,7 @@
 // care actions, touches, scenes and graphics.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -437,23 +438,52 @@ TEST(MainController, GraphicsSwitch) {
 }
 
 TEST(MainController, DamagedSaveIsToldOnce) {
-  pk::test::TempDir dir;
-  const std::string path = dir / "store.db";
-  std::ofstream(path) << std::string(3000, '#');
-  RoomWorld w(path);
-  ASSERT_TRUE(w.store->recoveredFromCorruption());
-  WindowDialog* dialog = w.AddDialog();
-  w.AddRoom();
-  w.Frame();
-  ASSERT_TRUE(RoomWorld::IsOpen(*dialog));
-  EXPECT_EQ(RoomWorld::DialogText(*dialog), MainController::kStoreRecoveredText);
-  EXPECT_EQ(SaveManager::coinsCount(), 500);  // a fresh game
-  dialog->_OK_();
+  namespace fs = std::filesystem;
+  // A player's game (coins, a bought hat) that then got damaged in three ways.
+  auto played = [](const std::string& path) {
+    pk::KeyValueStore store(path);
+    store.SetInt("isNewGame", 1);
+    store.SetInt("coinsCount", 2750);
+    for (int i = 0; i < 300; ++i) store.SetString("isClothboughtШляпа" + std::to_string(i), std::string(150, 'x'));
+  };
+  struct Case {
+    const char* name;
+    bool played, keepBackup, overwriteMiddlePage;
+    const char* told;
+    int coins;
+  } cases[] = {
+      {"garbage, nothing to save", false, false, false, MainController::kStoreRecoveredText, 500},
+      {"a page overwritten", true, false, true, MainController::kStoreSalvagedText, 2750},
+      {"garbage, with the backup", true, true, false, MainController::kStoreFromBackupText, 2750},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pk::test::TempDir dir;
+    const std::string path = dir / "store.db";
+    if (c.played) played(path);
+    if (!c.keepBackup) fs::remove(path + ".backup");
+    if (c.overwriteMiddlePage) {
+      std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(static_cast<std::streamoff>(fs::file_size(path) / 4096 / 2 * 4096));
+      f << std::string(4096, '\x7f');
+    } else {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(3000, '#');
+    }
+    RoomWorld w(path);
+    ASSERT_TRUE(w.store->recoveredFromCorruption());
+    WindowDialog* dialog = w.AddDialog();
+    w.AddRoom();
+    w.Frame();
+    ASSERT_TRUE(RoomWorld::IsOpen(*dialog));
+    EXPECT_EQ(RoomWorld::DialogText(*dialog), c.told);
+    EXPECT_EQ(SaveManager::coinsCount(), c.coins);
+    dialog->_OK_();
 
-  // The room loaded again in the same run does not repeat it.
-  w.AddRoom();
-  w.Frame();
-  EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
+    // The room loaded again in the same run does not repeat it.
+    w.AddRoom();
+    w.Frame();
+    EXPECT_FALSE(RoomWorld::IsOpen(*dialog));
+  }
 }
 
 TEST(MainController, RoomStateBuildsBothComponents) {

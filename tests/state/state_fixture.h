@@ -24,6 +24,7 @@ class StateWorld {
   }
 
   int32_t now() const { return static_cast<int32_t>(clock.NowUnixSeconds()); }
+  int64_t nowSeconds() const { return clock.NowUnixSeconds(); }  // also past 2038
   void Advance(int64_t seconds) { clock.Advance(seconds * pk::kMicrosPerSecond); }
   void Frame() { world.Frame(20000); }  // exactly one physics step
 

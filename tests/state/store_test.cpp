@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -219,7 +220,7 @@ const Damage kDamages[] = {
 
 class DamagedStore : public ::testing::TestWithParam<Damage> {};
 
-TEST_P(DamagedStore, IsKeptAsideAndTheGameStartsFresh) {
+TEST_P(DamagedStore, IsKeptAsideAndTheGameGoesOn) {
   TempDir dir;
   const std::string path = dir / "store.db";
   GetParam().make(path);
@@ -236,7 +237,9 @@ TEST_P(DamagedStore, IsKeptAsideAndTheGameStartsFresh) {
     EXPECT_TRUE(log.Contains("kept as"));
     keptAt = store.corruptFileKeptAt();
     EXPECT_NE(keptAt.find("store.db.corrupt-"), std::string::npos) << keptAt;
-    EXPECT_EQ(store.size(), 0u);
+    // What could still be read came back (only the overwritten store had anything to give).
+    if (store.recovery() == KeyValueStore::Recovery::Fresh) EXPECT_EQ(store.size(), 0u);
+    else EXPECT_GT(store.size(), 0u);
     EXPECT_TRUE(store.TakeRecoveryNotice());
     EXPECT_FALSE(store.TakeRecoveryNotice());  // the player hears it once
     store.SetInt("coinsCount", 500);
@@ -256,6 +259,103 @@ TEST_P(DamagedStore, IsKeptAsideAndTheGameStartsFresh) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedStore, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A store of `keys` strings whose values say which key they belong to, closed cleanly.
+std::string ValueOf(int i) { return "value of key " + std::to_string(i) + std::string(180, '.'); }
+void MakeStore(const std::string& path, int keys) {
+  KeyValueStore store(path);
+  for (int i = 0; i < keys; ++i) store.SetString("key" + std::to_string(i), ValueOf(i));
+  store.SetInt("coinsCount", 4321);
+}
+
+// Damage of several kinds, with and without the rolling backup: every key that comes back has
+// its own value, and the store says where it came from. The output names what came back.
+TEST(KeyValueStore, DamagedStoreGivesBackWhatCanBeRead) {
+  constexpr int kKeys = 400;  // about 20 pages
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    bool keepBackup;
+    KeyValueStore::Recovery expected;
+    bool everyKey;  // all kKeys + coinsCount must be back
+  } cases[] = {
+      // Only the schema and the table's root are left: nothing to read, and no backup.
+      {"truncated at 8 KiB", [](const std::string& p) { fs::resize_file(p, 8192); }, false,
+       KeyValueStore::Recovery::Fresh, false},
+      {"truncated at three quarters", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) * 3 / 4); },
+       false, KeyValueStore::Recovery::Salvaged, false},
+      {"truncated at half", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); }, false,
+       KeyValueStore::Recovery::Salvaged, false},
+      {"truncated at half, with the backup", [](const std::string& p) { fs::resize_file(p, fs::file_size(p) / 2); },
+       true, KeyValueStore::Recovery::FromBackup, true},
+      {"a page in the middle overwritten",
+       [](const std::string& p) {
+         std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+         f.seekp(static_cast<std::streamoff>(fs::file_size(p) / 4096 / 2 * 4096));
+         f << std::string(4096, '\x7f');
+       },
+       false, KeyValueStore::Recovery::Salvaged, false},
+      {"garbage, with the backup", [](const std::string& p) { WriteBytes(p, std::string(9000, 'g')); }, true,
+       KeyValueStore::Recovery::FromBackup, true},
+      {"garbage, no backup", [](const std::string& p) { WriteBytes(p, std::string(9000, 'g')); }, false,
+       KeyValueStore::Recovery::Fresh, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir / "store.db";
+    MakeStore(path, kKeys);
+    ASSERT_TRUE(fs::exists(path + ".backup"));  // the clean close made one
+    if (!c.keepBackup) fs::remove(path + ".backup");
+    c.damage(path);
+
+    LogCapture log;
+    KeyValueStore store(path);
+    EXPECT_TRUE(store.recoveredFromCorruption());
+    EXPECT_EQ(store.recovery(), c.expected);
+    int back = 0;
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = "key" + std::to_string(i);
+      if (!store.HasKey(key)) continue;
+      ++back;
+      EXPECT_EQ(store.GetString(key), ValueOf(i)) << key;
+    }
+    if (c.everyKey) {
+      EXPECT_EQ(back, kKeys);
+      EXPECT_EQ(store.GetInt("coinsCount"), 4321);
+    }
+    if (c.expected == KeyValueStore::Recovery::Salvaged) {
+      EXPECT_GT(back, 0);
+      EXPECT_EQ(store.backupKeys(), 0u);
+    }
+    if (c.expected == KeyValueStore::Recovery::Fresh) EXPECT_EQ(store.size(), 0u);
+    EXPECT_TRUE(log.Contains("Saved store recovered"));
+    std::printf("[ recovered] %s: %zu keys salvaged, %zu from the backup, %d of %d strings back\n", c.name,
+                store.salvagedKeys(), store.backupKeys(), back, kKeys);
+    // The recovered store is sound and written: it opens again without damage.
+    store.Flush();
+  }
+}
+
+TEST(KeyValueStore, BackupIsRollingAndWhole) {
+  TempDir dir;
+  const std::string path = dir / "store.db";
+  ManualClock clock(1798016400LL * kMicrosPerSecond);
+  World world;
+  world.SetClock(&clock);
+  auto* store = world.AddService(std::make_unique<KeyValueStore>(path, 300));
+  store->SetInt("coinsCount", 1);
+  world.Frame(16667);  // the first frame copies
+  ASSERT_TRUE(fs::exists(path + ".backup"));
+  store->SetInt("coinsCount", 2);
+  clock.Advance(299 * kMicrosPerSecond);
+  world.Frame(16667);  // too soon: the copy still holds 1
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 1);
+  clock.Advance(1 * kMicrosPerSecond);
+  world.Frame(16667);
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 2);
+  EXPECT_FALSE(fs::exists(path + ".backup-tmp"));
+}
 
 TEST(KeyValueStore, EmptyFileIsAnEmptyStoreNotDamage) {
   TempDir dir;

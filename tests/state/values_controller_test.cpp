@@ -225,3 +225,82 @@ TEST(ValuesController, DrainTimesFromTheTuningFile) {
 
 }  // namespace
 }  // namespace pufkin
+
+namespace pufkin {
+namespace {
+
+// The needs keep their rules at any date a player may keep the game to: before and after the
+// 32-bit seconds run out in January 2038, and at the edge itself.
+TEST(ValuesController, NeedsKeepTheirRulesPast2038) {
+  constexpr int64_t kInt32Edge = 2147483647;
+  struct Case {
+    const char* when;
+    int64_t clock;
+  } cases[] = {
+      {"December 2026", test::kStartUnix},
+      {"a minute before the edge", kInt32Edge - 60},
+      {"a minute after the edge", kInt32Edge + 60},
+      {"clock +350000000 from 2026", test::kStartUnix + 350000000},
+      {"year 2100", 4102444800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    pk::test::TempDir dir;
+    const std::string path = dir / "store.db";
+    {
+      StateWorld w(path);
+      w.Advance(c.clock - w.nowSeconds());
+      w.store->SetInt(kAlreadyKey, 1);
+      // Half drained, across the edge for the second case (the reference time is before it).
+      for (int i = 0; i < kNeedCount; ++i)
+        w.store->SetInt64(TimestampKey(i), w.nowSeconds() - kSpend[static_cast<size_t>(i)] / 2);
+      auto* needs = w.AddNeeds(kSpend);
+      for (int i = 0; i < kNeedCount; ++i) EXPECT_FLOAT_EQ(needs->values[static_cast<size_t>(i)], 50) << i;
+      w.Advance(100);  // the edge passes here in the second case
+      needs->RecomputeValues();
+      EXPECT_FLOAT_EQ(needs->values[0], 40);
+      needs->AddPoints(ActionType::Food, 300);
+      needs->RecomputeValues();
+      EXPECT_FLOAT_EQ(needs->values[0], 70);
+    }
+    // Saved and read back in full.
+    StateWorld again(path);
+    again.Advance(c.clock + 100 - again.nowSeconds());
+    auto* needs = again.AddNeeds(kSpend);
+    EXPECT_FLOAT_EQ(needs->values[0], 70);
+    EXPECT_FLOAT_EQ(needs->values[1], 45);
+    EXPECT_EQ(needs->timestampes()[0], c.clock - 200);  // 500 s drained, then 300 s of care
+  }
+}
+
+// A save from before the wider timestamps (32-bit values under the same keys) loads unchanged.
+TEST(ValuesController, AnOldSaveLoadsUnchanged) {
+  StateWorld w;
+  SaveNeeds(w, {100, 500, 1500, 3500});  // written as 32-bit ints, as every earlier version did
+  auto* needs = w.AddNeeds(kSpend);
+  EXPECT_FLOAT_EQ(needs->values[0], 90);
+  EXPECT_FLOAT_EQ(needs->values[1], 75);
+  EXPECT_FLOAT_EQ(needs->values[2], 50);
+  EXPECT_FLOAT_EQ(needs->values[3], 50);
+  EXPECT_EQ(needs->timestampes()[2], int64_t{w.now()} - 1500);
+}
+
+// A saved timestamp anything may have written: the far past and future neither wrap nor trap.
+TEST(ValuesController, AbsurdTimestampsSaturate) {
+  for (int64_t ts : {INT64_MIN, INT64_MAX, int64_t{-1}, int64_t{1}}) {
+    StateWorld w;
+    w.store->SetInt(kAlreadyKey, 1);
+    for (int i = 0; i < kNeedCount; ++i) w.store->SetInt64(TimestampKey(i), ts);
+    auto* needs = w.AddNeeds(kSpend);
+    const float expected = ts > w.nowSeconds() ? 100.0f : 0.0f;
+    EXPECT_FLOAT_EQ(needs->values[0], expected) << ts;
+    needs->AddPoints(ActionType::Food, 2000000000);
+    needs->AddPoints(ActionType::Food, 2000000000);
+    needs->RecomputeValues();
+    EXPECT_GE(needs->values[0], 0.0f) << ts;
+    EXPECT_LE(needs->values[0], 100.0f) << ts;
+  }
+}
+
+}  // namespace
+}  // namespace pufkin

@@ -6,6 +6,7 @@
 #include "common/url.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/net/http_client.h"
 #include "engine/ui/input_field.h"
 #include "engine/animation/animator.h"
 #include "game/character/pufkin_animation.h"
@@ -20,6 +21,19 @@
 namespace pufkin {
 
 namespace {
+
+// The game's HTTP client behind the content link.
+class HttpContentRequest final : public ContentRequest {
+ public:
+  explicit HttpContentRequest(pk::HttpRequest request) : request_(std::move(request)) {}
+  bool IsDone() const override { return request_.IsDone(); }
+  std::string error() const override { return request_.error(); }
+  std::string text() const override { return request_.text(); }
+  pk::AudioClipPtr clip() const override { return request_.audioClip(); }
+
+ private:
+  pk::HttpRequest request_;
+};
 
 std::string Format(std::string text, int32_t n) {
   const std::string mark = "{0}";
@@ -41,6 +55,18 @@ void ChatController::Start() {
   if (auto parsed = ParseBook(bookAsset, "built-in")) {
     book = std::move(*parsed);
     bookSource_ = "built-in";
+  }
+  if (!get) {
+    pk::World* w = &world();
+    get = [w](const std::string& url, ContentKind kind) -> std::shared_ptr<ContentRequest> {
+      pk::HttpOptions options;
+      if (kind == ContentKind::Clip) {
+        options.answer = pk::HttpAnswer::AudioClip;
+      } else {
+        options.maxBytes = static_cast<int64_t>(kMaxBookBytes);
+      }
+      return std::make_shared<HttpContentRequest>(pk::HttpClient::Of(*w).Get(url, options));
+    };
   }
   SpeechInput::recognized.Subscribe(this, &ChatController::OnRecognized);
   StartRoutine(DownloadBook());
@@ -150,7 +176,10 @@ pk::Routine ChatController::DownloadBook() {
   std::shared_ptr<ContentRequest> request = get(url, ContentKind::Text);
   if (!request) co_return;
   co_await pk::WaitFor(*request);
-  if (!request->error().empty()) co_return;  // the built-in book stays, as the game always did
+  if (!request->error().empty()) {
+    pk::Log::Warning("Phrase book not downloaded from ", url, ": ", request->error(), "; keeping the current book");
+    co_return;
+  }
   if (auto parsed = ParseBook(request->text(), url)) {
     book = std::move(*parsed);
     bookSource_ = "server";

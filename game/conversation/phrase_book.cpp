@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "game/content/phrasebook.h"
 #include "engine/core/random.h"
 
 namespace pufkin {
@@ -14,17 +15,6 @@ namespace pufkin {
 namespace {
 
 constexpr const char* kTypeNames[] = {"None", "Or", "And", "Full", "Random", "RandomQ"};
-
-bool ReadString(const nlohmann::json& entry, const char* key, std::string& out, std::string& error) {
-  auto it = entry.find(key);
-  if (it == entry.end() || it->is_null()) return true;
-  if (!it->is_string()) {
-    error = std::string("\"") + key + "\" is not a string";
-    return false;
-  }
-  out = it->get<std::string>();
-  return true;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -85,36 +75,19 @@ std::optional<Book> ParseBook(std::string_view text, std::string_view source) {
     pk::Log::Error("Phrase book " + where + ": the top level is not an array of entries; keeping the current book");
     return std::nullopt;
   }
-  Book book;
-  book.items.reserve(doc.size());
-  for (size_t i = 0; i < doc.size(); ++i) {
-    const nlohmann::json& entry = doc[i];
-    std::string error;
-    Item item;
-    if (!entry.is_object()) {
-      error = "not an object";
-    } else if (ReadString(entry, "Question", item.Question, error) &&
-               ReadString(entry, "Answers", item.Answers, error) &&
-               ReadString(entry, "PhraseType", item.PhraseType, error) &&
-               ReadString(entry, "QuestionExample", item.QuestionExample, error) &&
-               ReadString(entry, "ID", item.ID, error)) {
-      auto price = entry.find("Price");
-      if (price != entry.end() && !price->is_null()) {
-        if (!price->is_number_integer() || price->get<int64_t>() < 0 || price->get<int64_t>() > INT32_MAX)
-          error = "\"Price\" is not a whole number of coins";
-        else
-          item.Price = static_cast<int32_t>(price->get<int64_t>());
-      }
-    }
-    if (error.empty() && !ParsePhraseType(item.PhraseType))
-      error = "\"PhraseType\" '" + item.PhraseType + "' names no kind";
-    if (!error.empty()) {
-      pk::Log::Error("Phrase book " + where + ": entry " + std::to_string(i) + ": " + error +
+  // The same rules as the build's check of content/phrasebook.json.
+  content::Result<std::vector<content::PhraseEntry>> read = content::ParsePhrasebook(doc, where);
+  if (!read.ok()) {
+    pk::Log::Error("Phrase book ", read.errors.front(),
+                   read.errors.size() > 1 ? " (and " + std::to_string(read.errors.size() - 1) + " more)" : "",
                    "; keeping the current book");
-      return std::nullopt;
-    }
-    book.items.push_back(std::move(item));
+    return std::nullopt;
   }
+  Book book;
+  book.items.reserve(read.value.size());
+  for (content::PhraseEntry& e : read.value)
+    book.items.push_back({std::move(e.Question), std::move(e.Answers), std::move(e.PhraseType),
+                          std::move(e.QuestionExample), std::move(e.ID), e.Price});
   return book;
 }
 

@@ -13,6 +13,8 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/character/voice_lines.h"
+#include "game/content/content_dir.h"
+#include "game/content/phrasebook.h"
 #include "game/conversation/chat_controller.h"
 #include "game/conversation/pitch_audio_source.h"
 #include "game/conversation/speech_input.h"
@@ -212,7 +214,7 @@ void BuildRoomConversation(RoomParts& parts) {
 
   pk::Object* chatObj = world.CreateObject("ChatController");
   auto* chat = chatObj->AddComponent<ChatController>();
-  chat->bookAsset = ReadText(ContentDir(world) + "/phrasebook.json");
+  chat->bookAsset = ReadText(content::PathOf(world.settings(), content::kPhrasebookFile));
   chat->inerErrorClips = VoiceLines::Clips(world, "error");
   chat->gameUrl = world.settings().GetString("server.contentUrl");
   chat->updateCoinsCount = UpdateRoomCoins;

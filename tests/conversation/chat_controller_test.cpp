@@ -231,8 +231,8 @@ TEST(ChatBook, TheServerBookReplacesTheBuiltInOneOnlyWhenItParses) {
     w.Frame();
     EXPECT_EQ(chat->bookSource(), c.replaced ? "server" : "built-in") << c.body.substr(0, 60);
     EXPECT_EQ(Match(*chat, "привет"), c.replaced ? "" : "hello");
-    // A refused book says why in one line; a failed download keeps quiet.
-    EXPECT_EQ(log.Count("keeping the current book"), !c.replaced && c.error.empty() ? 1 : 0) << c.body.substr(0, 60);
+    // A refused book or a failed download says why in one line.
+    EXPECT_EQ(log.Count("keeping the current book"), c.replaced ? 0 : 1) << c.body.substr(0, 60);
   }
 }
 

@@ -45,7 +45,7 @@ class ConversationWorld : public RoomWorld {
     world.Instantiate("ChatController", [&](pk::Object& root) {
       chat = root.AddComponent<ChatController>();
       chat->bookAsset = book;
-      chat->gameUrl = "http://content.test/";
+      chat->gameUrl = online ? "http://content.test/" : "";  // no server set: nothing is asked
       chat->inerErrorClips = {pk::AudioClip::FromSamples("error_1", std::vector<float>(800, 0.1f), 1, 8000)};
       if (online)
         chat->get = [this](const std::string& url, ContentKind) {

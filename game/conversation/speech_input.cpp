@@ -140,8 +140,14 @@ bool ProgramRecognizer::Recognize(const std::vector<float>& samples, int frequen
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
+  // Its own process group, so a stop also reaches whatever the recogniser started.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program_.c_str(), &actions, nullptr, raw.data(), environ);
+  const int rc = posix_spawnp(&pid, program_.c_str(), &actions, &attr, raw.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {
@@ -173,7 +179,7 @@ std::optional<std::string> ProgramRecognizer::Poll() {
   if (done == 0) {
     if (Now() - startedAt_ < timeoutSeconds_) return std::nullopt;
     pk::Log::Warning("Speech: the recogniser ran over ", timeoutSeconds_, " s and was stopped");
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     waitpid(pid_, &status, 0);
     output_.clear();
   } else {
@@ -199,7 +205,7 @@ std::optional<std::string> ProgramRecognizer::Poll() {
 
 void ProgramRecognizer::Cancel() {
   if (pid_ > 0) {
-    kill(pid_, SIGKILL);
+    kill(-pid_, SIGKILL);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

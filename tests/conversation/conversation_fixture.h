@@ -29,9 +29,11 @@ class TestRequest final : public ContentRequest {
 
 class ConversationWorld : public RoomWorld {
  public:
-  ConversationWorld() {
+  // `microphoneFile`: a sound file the microphone plays (none: no microphone device).
+  explicit ConversationWorld(const std::string& microphoneFile = "") {
     pk::AudioOptions o;
     o.output = pk::AudioOptions::Output::None;
+    o.microphoneFile = microphoneFile;
     audio = world.AddService(std::make_unique<pk::Audio>(world, o));
     pk::Object* s = world.CreateObject("SoundManager");
     pk::Object* voice = world.CreateObject("Voice", s);

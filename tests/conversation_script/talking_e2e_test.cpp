@@ -3,7 +3,9 @@
 // the same phrase again is answered from memory. Without a server Pufkin says an error clip.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -85,6 +87,87 @@ TEST(TalkingE2E, WithTheServerDownTheBuiltInBookAnswersWithAnErrorClip) {
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind("error_", 0), 0u) << said[0];
   EXPECT_NE(run.output.find("Phrase book not downloaded"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+bool ActiveIn(const nlohmann::json& dump, const std::string& path) {
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
+  return false;
+}
+
+const nlohmann::json* FaceOf(const nlohmann::json& dump) {
+  for (const auto& o : dump["objects"])
+    if (o["components"].contains("PufkinFace")) return &o["components"]["PufkinFace"];
+  return nullptr;
+}
+
+// A 440 Hz tone as a 16-bit WAV, the file-backed microphone's input.
+void WriteTone(const std::string& path, double seconds) {
+  const int rate = 44100;
+  const auto n = static_cast<uint32_t>(seconds * rate);
+  std::string d = "RIFF";
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) d += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(36 + n * 2, 4);
+  d += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+  d += "data";
+  put(n * 2, 4);
+  for (uint32_t i = 0; i < n; ++i)
+    put(static_cast<uint16_t>(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / rate))), 2);
+  std::ofstream(path, std::ios::binary) << d;
+}
+
+TEST(TalkingE2E, VoiceRepeatWithTheFileMicrophonePlaysBackRaisedWhileTheMouthMoves) {
+  pk::test::TempDir dir, data;
+  WriteTone(dir / "tone.wav", 8);
+  const std::string button = "Canvas/WindowGameplay/RecordButton";
+  const std::string script = "wait 1\ntap " + button + "\nwait 3\ntap " + button +
+                             "\nframes 2\ndump played.json\nwait 2.6\ndump after.json\n";
+  auto run = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--set",
+                                  "audio.microphoneFile=" + (dir / "tone.wav"), "--script", "-"},
+                                 dir.path(), script);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  json played = pk::test::ReadJsonFile(dir / "played.json");
+  const json& repeat = pk::test::DumpedComponent(played, button, "PitchAudioSource");
+  EXPECT_EQ(repeat["recordings"], 1);
+  EXPECT_NEAR(repeat["lastTalk"].get<double>(), 3 * 0.8, 0.1);
+  bool heard = false;
+  for (const auto& p : played["audio"]["plays"])
+    if (p["channel"] == button) {
+      heard = true;
+      EXPECT_FLOAT_EQ(p["pitch"].get<float>(), 1.25f);
+    }
+  EXPECT_TRUE(heard);
+  ASSERT_TRUE(FaceOf(played));
+  EXPECT_TRUE((*FaceOf(played))["talking"].get<bool>());
+  json after = pk::test::ReadJsonFile(dir / "after.json");
+  EXPECT_FALSE((*FaceOf(after))["talking"].get<bool>());
+}
+
+TEST(TalkingE2E, TheSpeechButtonShowsOnlyWithARecogniserAndItsTextIsAnswered) {
+  pk::test::TempDir dir, data, data2;
+  WriteTone(dir / "voice.wav", 8);
+  const std::string speak = "Canvas/WindowGameplay/SpeechButton";
+  auto hidden = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--script", "-"}, dir.path(),
+                                    "wait 0.5\ndump hidden.json\n");
+  ASSERT_EQ(hidden.exitCode, 0) << hidden.output;
+  EXPECT_FALSE(ActiveIn(pk::test::ReadJsonFile(dir / "hidden.json"), speak));
+
+  auto run = pk::test::RunPufkin({"--headless", "--data-dir", data2.path(), "--set",
+                                  "audio.microphoneFile=" + (dir / "voice.wav"), "--set",
+                                  R"(speech.scripted=["Как тебя зовут?"])", "--script", "-"},
+                                 dir.path(), "wait 0.5\ntap " + speak + "\nwait 1.5\ntap " + speak + "\nframes 3\ndump spoken.json\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  json spoken = pk::test::ReadJsonFile(dir / "spoken.json");
+  EXPECT_TRUE(ActiveIn(spoken, speak));
+  EXPECT_EQ(pk::test::DumpedComponent(spoken, speak, "SpeechInput")["lastText"], "Как тебя зовут?");
+  EXPECT_EQ(Chat(spoken)["lastPhrase"], "как тебя зовут?");
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/ui/input_field.h"
 #include "engine/animation/animator.h"
 #include "game/character/pufkin_animation.h"
+#include "game/character/voice_lines.h"
+#include "engine/ui/text.h"
 #include "game/conversation/speech_input.h"
 #include "game/conversation/window_questions.h"
 #include "game/sound/sound_manager.h"
@@ -118,7 +120,7 @@ void ChatController::PlayAnswer(std::string_view data) {
     if (PufkinAnimation* anim = PufkinAnimation::Instance.Get()) anim->SetAnimationTrigger(command.anim);
   }
   if (pk::AudioClipPtr cached = CachedClip(command.clip)) {
-    Say(cached);
+    Say(cached, cached->name());
     return;
   }
   if (command.clip.find_first_not_of(' ') == std::string::npos) {
@@ -205,11 +207,11 @@ pk::Routine ChatController::DownloadClip(std::string name) {
     co_return;
   }
   if (pk::AudioClipPtr cached = CachedClip(name)) {
-    Say(cached);  // two requests for one answer were in flight: the first one is kept
+    Say(cached, name);  // two requests for one answer were in flight: the first one is kept
   } else {
     clip->SetName(name);
     clips.push_back(clip);
-    Say(clip);
+    Say(clip, name);
   }
   co_await pk::WaitSeconds{0.3f};
 }
@@ -219,12 +221,34 @@ void ChatController::SayError() {
     pk::Log::Warning("No error clip to say");
     return;
   }
-  Say(inerErrorClips[static_cast<size_t>(world().random().Range(0, static_cast<int>(inerErrorClips.size())))]);
+  const pk::AudioClipPtr& clip =
+      inerErrorClips[static_cast<size_t>(world().random().Range(0, static_cast<int>(inerErrorClips.size())))];
+  // Error clips are Pufkin's own lines: the bubble shows the line's text.
+  std::string text;
+  if (clip)
+    for (const VoiceLine& line : VoiceLines::All(world()))
+      if (line.id == clip->name()) text = line.text;
+  Say(clip, text);
 }
 
-void ChatController::Say(const pk::AudioClipPtr& clip) {
+void ChatController::Say(const pk::AudioClipPtr& clip, const std::string& text) {
   if (PufkinAnimation* anim = PufkinAnimation::Instance.Get()) anim->SayClip(clip);
   else if (SoundManager* sound = SoundManager::Instance.Get()) sound->Say(clip);
+  pk::Object* bubble = answerBubble.Get();
+  pk::Text* label = answerText.Get();
+  if (!bubble || !label || text.empty()) return;
+  label->text = text;
+  bubble->SetActive(true);
+  bubbleUntil_ = world().time().unscaledTime + (clip ? clip->length() : 0.0f) + kBubbleLinger;
+}
+
+void ChatController::Update(const pk::Time& time) {
+  if (bubbleUntil_ > 0 && time.unscaledTime >= bubbleUntil_) HideBubble();
+}
+
+void ChatController::HideBubble() {
+  bubbleUntil_ = 0;
+  if (pk::Object* bubble = answerBubble.Get()) bubble->SetActive(false);
 }
 
 void ChatController::Dump(nlohmann::json& out) const {
@@ -242,6 +266,9 @@ void ChatController::Dump(nlohmann::json& out) const {
   out["phrases"] = phrases_;
   out["lastPhrase"] = lastPhrase_;
   out["lastAnswer"] = lastAnswer_;
+  pk::Object* bubble = answerBubble.Get();
+  pk::Text* label = answerText.Get();
+  out["bubble"] = bubble && bubble->activeSelf() && label ? label->text : "";
 }
 
 }  // namespace pufkin

@@ -17,6 +17,8 @@
 
 namespace pk {
 class InputField;
+class Object;
+class Text;
 }
 
 namespace pufkin {
@@ -46,6 +48,9 @@ class ChatController final : public pk::Component {
   std::vector<pk::AudioClipPtr> inerErrorClips;
   std::string gameUrl;                        // the content server, ending in "/"
   ContentGet get;                             // no link: no downloads, every answer an error clip
+  // The speech bubble over Pufkin: shows what he says while he says it (also with sounds off).
+  pk::Handle<pk::Object> answerBubble;
+  pk::Handle<pk::Text> answerText;
   // The room controller's coin display (the room is above this area).
   std::function<void()> updateCoinsCount;
 
@@ -65,6 +70,7 @@ class ChatController final : public pk::Component {
 
   // Most coins one answer may give or take: a downloaded book cannot empty or flood the purse.
   static constexpr int32_t kMaxAnswerCoins = 10000;
+  static constexpr float kBubbleLinger = 1.2f;  // seconds the bubble stays after the clip
   static constexpr const char* kCoinsInfo = "Тебе начислено {0} дополнительных монет!";
 
   // What happened so far, for the dump and tests.
@@ -81,12 +87,17 @@ class ChatController final : public pk::Component {
   pk::Routine DownloadClip(std::string name);
   void OnRecognized(std::string text);
   void SayError();
-  void Say(const pk::AudioClipPtr& clip);
+  void Say(const pk::AudioClipPtr& clip, const std::string& text);
+  void HideBubble();
 
   int clipDownloads_ = 0;
   int phrases_ = 0;
   std::string bookSource_ = "none";
   std::string lastPhrase_, lastAnswer_;
+  float bubbleUntil_ = 0;
+
+ protected:
+  void Update(const pk::Time& time) override;
 };
 
 }  // namespace pufkin

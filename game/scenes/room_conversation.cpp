@@ -238,6 +238,24 @@ void BuildRoomConversation(RoomParts& parts) {
   send->onClick.AddListener(sendPhrase);
   field->onSubmit.AddListener([sendPhrase](const std::string&) { sendPhrase(); });
 
+  // --- what Pufkin says, in a bubble over his head
+  pk::Object* bubble = kit::MakeNode(screen, "AnswerBubble", {420, 76}, {0, 736}, {0.5f, 0});
+  kit::Rect(*bubble).pivot = {0.5f, 0.5f};
+  pk::Object* tail = kit::MakeNode(*bubble, "Tail", {24, 24}, {0, 2}, {0.5f, 0});
+  kit::Rect(*tail).pivot = {0.5f, 0.5f};
+  tail->localRotation = pk::Quat::Euler(0, 0, 45);
+  tail->AddComponent<pk::Image>()->Panel(Color::White(), 4).Shadow(6, {0, -2}, style::kShadow);
+  bubble->AddComponent<pk::Image>()->Panel(Color::White(), 26).Border(style::kPanelBorder, 2);
+  pk::Object* said = kit::MakeFill(*bubble, "Text", 18, 18, 6, 6);
+  pk::Text* saidText = kit::MakeText(*said, "Label", "", 24, style::kInk);
+  saidText->fontStyle = pk::FontStyle::Bold;
+  saidText->wrap = true;
+  saidText->bestFit = true;
+  saidText->minFontSize = 14;
+  bubble->SetActive(false);
+  chat->answerBubble = bubble;
+  chat->answerText = saidText;
+
   // --- voice repeat
   SideButtonParts recParts = SideButton(screen, "RecordButton", IconType::Mic, style::kCoral, {46, 340}, "Повтори");
   SuperButton* rec = recParts.button;

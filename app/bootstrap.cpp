@@ -62,9 +62,24 @@ std::string DefaultDataDir() {
   return {};
 }
 
-std::string DefaultContentDir() { return pufkin::content::BuiltInDir(); }
+// An installed game keeps its data beside itself: <prefix>/bin/pufkin and
+// <prefix>/share/pufkin/{content,generated}. A build in a checkout finds the checkout's folders.
+fs::path InstalledShareDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  const fs::path share = exe.parent_path().parent_path() / "share" / "pufkin";
+  return fs::is_directory(share / "content", ec) ? share : fs::path();
+}
+
+std::string DefaultContentDir() {
+  const fs::path share = InstalledShareDir();
+  return share.empty() ? pufkin::content::BuiltInDir() : (share / "content").string();
+}
 
 std::string GeneratedDir() {
+  const fs::path share = InstalledShareDir();
+  if (!share.empty()) return (share / "generated").string();
 #ifdef PUFKIN_GENERATED_DIR
   return PUFKIN_GENERATED_DIR;
 #else

@@ -62,6 +62,7 @@ void ChatController::Start() {
     pk::World* w = &world();
     get = [w](const std::string& url, ContentKind kind) -> std::shared_ptr<ContentRequest> {
       pk::HttpOptions options;
+      options.timeoutSeconds = kRequestSeconds;
       if (kind == ContentKind::Clip) {
         options.answer = pk::HttpAnswer::AudioClip;
       } else {

@@ -70,6 +70,8 @@ class ChatController final : public pk::Component {
 
   // Most coins one answer may give or take: a downloaded book cannot empty or flood the purse.
   static constexpr int32_t kMaxAnswerCoins = 10000;
+  // A content server that never answers costs the player this long, then an error clip.
+  static constexpr float kRequestSeconds = 10;
   static constexpr float kBubbleLinger = 1.2f;  // seconds the bubble stays after the clip
   static constexpr const char* kCoinsInfo = "Тебе начислено {0} дополнительных монет!";
 

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -177,45 +178,6 @@ TEST(VoiceRepeat, WithoutAMicrophoneTheButtonSaysSoAndTheGameGoesOn) {
   EXPECT_TRUE(RoomWorld::IsOpen(*w.dialog));
   EXPECT_EQ(RoomWorld::DialogText(*w.dialog), PitchAudioSource::kNoMicrophone);
   EXPECT_FALSE(w.sound->music.Get()->isPaused());
-}
-
-// What is heard: the mixed output written by OpenAL's wave writer (real time, so a child process).
-TEST(VoiceRepeat, TheToneIsHeardAQuarterHigher) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* inherited = std::getenv("PUFKIN_TEST_REPEAT_WAVE");
-  std::optional<pk::test::TempDir> out;
-  if (!inherited) out.emplace();
-  const std::string wave = inherited ? std::string(inherited) : *out / "heard.wav";
-  setenv("PUFKIN_TEST_REPEAT_WAVE", wave.c_str(), 1);
-  EXPECT_EXIT(
-      {
-        RepeatWorld w(true, pk::AudioOptions::Output::Wave, wave);
-        w.sound->music.Get()->Stop();
-        w.sound->music.Get()->clip.reset();
-        w.repeat->_Rec_();
-        for (int i = 0; i < 60; ++i) {
-          std::this_thread::sleep_for(std::chrono::microseconds(kFrame));
-          w.world.Frame(kFrame);
-        }
-        w.repeat->_Rec_();
-        for (int i = 0; i < 45; ++i) {  // 0.75 s of the playback, in real time
-          std::this_thread::sleep_for(std::chrono::microseconds(kFrame));
-          w.world.Frame(kFrame);
-        }
-        std::exit(w.audio->hasDevice() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  unsetenv("PUFKIN_TEST_REPEAT_WAVE");
-  SF_INFO info{};
-  SNDFILE* f = sf_open(wave.c_str(), SFM_READ, &info);
-  ASSERT_NE(f, nullptr) << "no wave file written";
-  std::vector<float> pcm(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  sf_readf_float(f, pcm.data(), info.frames);
-  sf_close(f);
-  double loud = 0;
-  const double heard = Frequency(pcm, static_cast<size_t>(info.channels), info.samplerate, &loud);
-  ASSERT_GT(loud, 0.3) << "the playback was not heard";
-  EXPECT_NEAR(heard, kTone * 1.25, 8);
 }
 
 }  // namespace

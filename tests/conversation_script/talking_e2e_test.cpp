@@ -46,7 +46,9 @@ TEST(TalkingE2E, AnAnswerClipIsFetchedOnceDecodedAndSaidThenSaidFromMemory) {
   ASSERT_TRUE(server.Running()) << server.startLog();
   pk::test::TempDir dir;
   // "Ты любишь меня?" has one answer, with spaces and "!" in its clip name.
-  const std::string script = "wait 1\n" + Say("Ты любишь меня?", true) + "wait 1\ndump first.json\nwait 4\n" +
+  // Game time runs faster than the clock here: the waits are long enough for loopback HTTP on a
+  // busy machine.
+  const std::string script = "wait 3\n" + Say("Ты любишь меня?", true) + "wait 2\ndump first.json\nwait 4\n" +
                              Say("ТЫ ЛЮБИШЬ меня?", false) + "wait 1\ndump second.json\n";
   pk::test::TempDir data;
   auto run = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--set",

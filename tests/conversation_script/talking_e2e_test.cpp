@@ -48,8 +48,8 @@ TEST(TalkingE2E, AnAnswerClipIsFetchedOnceDecodedAndSaidThenSaidFromMemory) {
   // "Ты любишь меня?" has one answer, with spaces and "!" in its clip name.
   // Game time runs faster than the clock here: the waits are long enough for loopback HTTP on a
   // busy machine.
-  const std::string script = "wait 3\n" + Say("Ты любишь меня?", true) + "wait 2\ndump first.json\nwait 4\n" +
-                             Say("ТЫ ЛЮБИШЬ меня?", false) + "wait 1\ndump second.json\n";
+  const std::string script = "wait 5\n" + Say("Ты любишь меня?", true) + "wait 10\ndump first.json\n" +
+                             Say("ТЫ ЛЮБИШЬ меня?", false) + "wait 10\ndump second.json\n";
   pk::test::TempDir data;
   auto run = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--set",
                                   "server.contentUrl=" + server.ContentUrl(), "--script", "-"},

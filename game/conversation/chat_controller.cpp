@@ -9,6 +9,7 @@
 #include "engine/net/http_client.h"
 #include "engine/ui/input_field.h"
 #include "engine/animation/animator.h"
+#include "game/ads/ads_manager.h"
 #include "game/character/pufkin_animation.h"
 #include "game/character/voice_lines.h"
 #include "engine/ui/text.h"
@@ -87,7 +88,8 @@ void ChatController::PlayAnswerFromInput() {
 
 void ChatController::PlayAnswer(std::string_view data) {
   ++phrases_;
-  // ADS: AdsManager::Instance->Plus() once the advert layer is in.
+  // Every phrase counts toward the interstitial, answered or not.
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->Plus();
 
   // A runaway paste or a broken keyboard must not stall the frame: only the start of a long
   // phrase is looked at, and bytes that are not UTF-8 are dropped by the lower-casing.

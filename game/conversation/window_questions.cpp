@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/conversation/chat_controller.h"
 #include "game/state/save_manager.h"
 #include "game/ui/super_button.h"
@@ -148,7 +149,7 @@ void WindowQuestions::UpdateCoinsCount() {
 }
 
 void WindowQuestions::_BackToGameplay_() {
-  // ADS: AdsManager::Instance->ShowBanner() once the advert layer is in.
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->ShowBanner();
   Close();
   if (backToGameplay) backToGameplay();
 }

@@ -173,3 +173,29 @@ TEST(TalkingE2E, TheSpeechButtonShowsOnlyWithARecogniserAndItsTextIsAnswered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TalkingE2E, EveryFifthPhraseShowsAnInterstitialAnsweredOrNot) {
+  pk::test::TempDir dir, data;
+  std::string script = "wait 6\n";  // the house adverts load
+  for (int i = 1; i <= 4; ++i) script += Say("фраза " + std::to_string(i), false) + "wait 0.5\n";
+  script += "dump four.json\n" + Say("", false) + "wait 0.5\ndump five.json\n";
+  auto run = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--script", "-"}, dir.path(), script);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  json four = pk::test::ReadJsonFile(dir / "four.json"), five = pk::test::ReadJsonFile(dir / "five.json");
+  const json* ads4 = nullptr;
+  const json* ads5 = nullptr;
+  for (const auto& o : four["objects"])
+    if (o["components"].contains("AdsManager")) ads4 = &o["components"]["AdsManager"];
+  for (const auto& o : five["objects"])
+    if (o["components"].contains("AdsManager")) ads5 = &o["components"]["AdsManager"];
+  ASSERT_TRUE(ads4 && ads5);
+  EXPECT_EQ((*ads4)["messageCount"], 4);
+  EXPECT_FALSE((*ads4)["showingFullScreen"].get<bool>());
+  EXPECT_EQ((*ads5)["messageCount"], 0);  // the fifth, an empty one, counts too
+  EXPECT_EQ((*ads5)["provider"]["showing"], "interstitial");
+  EXPECT_EQ(Chat(five)["phrases"], 5);
+}
+
+}  // namespace

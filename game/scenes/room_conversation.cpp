@@ -59,10 +59,10 @@ struct SideButtonParts {
 SideButtonParts SideButton(pk::Object& screen, const std::string& name, IconType icon, const kit::ButtonStyle& look,
                            Vec2 position, const std::string& caption) {
   SideButtonParts parts;
-  pk::Object* o = kit::MakeNode(screen, name + "Progress", {80, 80}, position, {0, 0});
+  pk::Object* o = kit::MakeNode(screen, name + "Progress", {86, 86}, position, {0, 0});
   kit::Rect(*o).pivot = {0.5f, 0.5f};
   parts.progress = o->AddComponent<pk::Image>();
-  parts.progress->Panel(Color::Hex(0xFF4F6D), 40);
+  parts.progress->Panel(Color::Hex(0xFFD84D), 43);
   parts.progress->fillMethod = pk::FillMethod::Radial360;
   parts.progress->fillOrigin = pk::FillOrigin::Top;
   parts.progress->fillClockwise = true;

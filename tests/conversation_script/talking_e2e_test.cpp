@@ -199,3 +199,37 @@ TEST(TalkingE2E, EveryFifthPhraseShowsAnInterstitialAnsweredOrNot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A content folder with a broken book and clips that are not MP3s (one empty, one a truncated
+// real MP3 head), served by the real server.
+TEST(TalkingE2E, ABrokenBookAndBrokenClipsKeepTheGameGoingWithErrorClips) {
+  pk::test::TempDir content, dir, data;
+  std::filesystem::create_directories(content / "sounds");
+  std::ofstream(content / "book.json") << "{\"this is\": \"not a book\"}";
+  std::ofstream(content / "sounds/0123456789abcdef.mp3") << "ID3-not-really";
+  std::ofstream(content / "sounds/fedcba9876543210.mp3", std::ios::binary) << std::string("\xFF\xFB\x90\x64", 4);
+  // The built-in book's greeting answers with these names.
+  std::ofstream(content / "sounds/index.json") << R"({"Привет! Я Пуфкин!": "0123456789abcdef.mp3",
+      "Приветик, дружочек!": "0123456789abcdef.mp3", "Здравствуй! Как я рад тебя видеть!": "fedcba9876543210.mp3"})";
+  pk::test::ServerProcess server({"--content", content.path()});
+  ASSERT_TRUE(server.Running()) << server.startLog();
+  std::string script = "wait 5\n";
+  for (int i = 0; i < 3; ++i) script += Say("Привет!", false) + "wait 6\n";
+  script += "dump broken.json\n";
+  auto run = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--set",
+                                  "server.contentUrl=" + server.ContentUrl(), "--script", "-"},
+                                 dir.path(), script);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  json dump = pk::test::ReadJsonFile(dir / "broken.json");
+  EXPECT_EQ(Chat(dump)["bookSource"], "built-in");
+  EXPECT_NE(run.output.find("the top level is not an array of entries; keeping the current book"), std::string::npos);
+  EXPECT_TRUE(Chat(dump)["clips"].empty());
+  std::vector<std::string> said = VoicePlays(dump);
+  ASSERT_EQ(said.size(), 3u);
+  for (const std::string& clip : said) EXPECT_EQ(clip.rfind("error_", 0), 0u) << clip;
+  EXPECT_EQ(Chat(dump)["clipDownloads"], 3);  // nothing cached: asked again each time
+}
+
+}  // namespace

@@ -180,5 +180,50 @@ TEST(VoiceRepeat, WithoutAMicrophoneTheButtonSaysSoAndTheGameGoesOn) {
   EXPECT_FALSE(w.sound->music.Get()->isPaused());
 }
 
+// What is heard: the mixed output written by OpenAL's wave writer. It mixes in real time, so this
+// runs in a child process, and a starved mixer drops sound on a busy machine: it runs only when
+// asked for (PUFKIN_LISTEN=1), on an idle one.
+TEST(VoiceRepeat, TheToneIsHeardAQuarterHigher) {
+  if (!std::getenv("PUFKIN_LISTEN")) GTEST_SKIP() << "real-time mixing: run with PUFKIN_LISTEN=1 on an idle machine";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* inherited = std::getenv("PUFKIN_TEST_REPEAT_WAVE");
+  std::optional<pk::test::TempDir> out;
+  if (!inherited) out.emplace();
+  const std::string wave = inherited ? std::string(inherited) : *out / "heard.wav";
+  setenv("PUFKIN_TEST_REPEAT_WAVE", wave.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        RepeatWorld w(true, pk::AudioOptions::Output::Wave, wave);
+        w.sound->music.Get()->Stop();
+        w.sound->music.Get()->clip.reset();
+        // Frames pass the real time that went by, as the game's loop does.
+        auto last = std::chrono::steady_clock::now();
+        auto realFrame = [&] {
+          std::this_thread::sleep_for(std::chrono::microseconds(kFrame));
+          const auto now = std::chrono::steady_clock::now();
+          w.world.Frame(std::chrono::duration_cast<std::chrono::microseconds>(now - last).count());
+          last = now;
+        };
+        w.repeat->_Rec_();
+        while (w.repeat->length < 1.0f) realFrame();
+        w.repeat->_Rec_();
+        for (int i = 0; i < 45; ++i) realFrame();  // 0.75 s of the playback
+        std::exit(w.audio->hasDevice() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("PUFKIN_TEST_REPEAT_WAVE");
+  SF_INFO info{};
+  SNDFILE* f = sf_open(wave.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr) << "no wave file written";
+  std::vector<float> pcm(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  sf_readf_float(f, pcm.data(), info.frames);
+  sf_close(f);
+  double loud = 0;
+  const double heard = Frequency(pcm, static_cast<size_t>(info.channels), info.samplerate, &loud);
+  ASSERT_GT(loud, 0.3) << "the playback was not heard";
+  std::printf("[ heard    ] %.1f Hz (recorded %.0f Hz, pitch %.2f)\n", heard, kTone, PitchAudioSource::kPitch);
+  EXPECT_NEAR(heard, kTone * 1.25, 8);
+}
+
 }  // namespace
 }  // namespace pufkin::test

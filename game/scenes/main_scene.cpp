@@ -21,6 +21,7 @@
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_conversation.h"
+#include "game/scenes/room_online.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
@@ -180,6 +181,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomAds(parts);
   BuildRoomConversation(parts);
   (void)parts;
+  BuildRoomOnline(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

@@ -99,9 +99,11 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share.
-  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton", "ChatButton"})
+  // Nothing behind them yet: no door to another screen, no care action, no share. The chat is
+  // built by the room, so its door shows.
+  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/ChatButton"));
   for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
   EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));

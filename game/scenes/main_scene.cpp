@@ -180,7 +180,6 @@ void BuildMainScene(pk::World& world) {
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   BuildRoomAds(parts);
   BuildRoomConversation(parts);
-  (void)parts;
   BuildRoomOnline(parts);
 
   kit::BuildDialog(*canvas);

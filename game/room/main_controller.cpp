@@ -207,6 +207,7 @@ void MainController::SetActiveAction(ActionType action, bool /*force*/) {
     if (pk::Object* o = actionsObjects[i].Get()) o->SetActive(static_cast<int>(i) == static_cast<int>(action));
   if (action != ActionType::Sleep)
     if (EyesController* eyes = HolderEyes()) eyes->SetEyes(EyesType::Simple, 0);
+  actionChanged.Publish(action);
 }
 
 // Pufkin's face, through the character holder.

@@ -10,6 +10,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
 #include "engine/core/handle.h"
 #include "game/state/types.h"
 
@@ -76,6 +77,8 @@ class MainController final : public pk::Component {
   void UpdateCoinsCount();
   void UpdateLevelPoints();
   void SetActiveAction(ActionType action, bool force);
+  // Announced after every SetActiveAction: the screens' own parts follow the care action.
+  static inline pk::Event<ActionType> actionChanged;
   void TouchToZone(TouchZoneType type);
   void OpenGame(int gameNum);
   void _OpenDallScene_();

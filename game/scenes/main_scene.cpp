@@ -21,6 +21,7 @@
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_care.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_conversation.h"
 #include "game/scenes/room_online.h"
 #include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
@@ -181,6 +182,7 @@ void BuildMainScene(pk::World& world) {
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   BuildRoomAds(parts);
+  BuildRoomConversation(parts);
   BuildRoomShop(parts);
   BuildRoomCare(parts);
   BuildRoomOnline(parts);

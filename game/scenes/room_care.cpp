@@ -277,7 +277,8 @@ void BuildSleep(RoomParts& parts) {
   sleep->brumkaSleep = figure;
 
   pk::Object* sw = world.CreateObject("LightSwitch", actionObj);
-  sw->SetPosition(OnPlane(world, 0.14f, 0.44f, kShowerZ));
+  // On the wall between the window and the picture, clear of the side buttons.
+  sw->SetPosition(OnPlane(world, 0.56f, 0.235f, kShowerZ));
   pk::TexturePtr off = pics::LightSwitch(false), on = pics::LightSwitch(true);
   pk::SpriteRenderer* swSprite = AddSprite(*sw, off, {0.42f, 0.56f}, 30);
   swSprite->material = pk::Material::Sprite();

@@ -19,8 +19,11 @@ GUIWindow* MiniGames::FindScreen(const pk::World& world, std::string_view typeNa
 }
 
 bool MiniGames::IsShown(const pk::World& world, std::string_view typeName) {
-  GUIWindow* s = FindScreen(world, typeName);
-  return s && s->object().activeInHierarchy();
+  std::vector<GUIWindow*> screens;
+  world.FindObjectsOfType(screens);  // the open ones
+  for (GUIWindow* s : screens)
+    if (s->TypeName() == typeName) return true;
+  return false;
 }
 
 void MiniGames::SwitchScreens(pk::World& world, std::string_view from, std::string_view to) {

@@ -99,10 +99,12 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share. The game hub
-  // is there: its door and the fun action's button show.
-  for (const char* path : {"SettingsButton", "ShopButton", "ChatButton"})
+  // Nothing behind them yet: no door to another screen, no care action, no share. The chat is
+  // built by the room, so its door shows; so is the game hub: its door and the fun action's
+  // button show.
+  for (const char* path : {"SettingsButton", "ShopButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/ChatButton"));
   for (const char* path : {"FoodButton", "ShowerButton", "SleepButton", "TouchButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
   EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));

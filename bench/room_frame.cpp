@@ -5,6 +5,10 @@
 //                     graphics quality (0 low, 1 best). Budget 16.7 ms.
 //   BM_GamePageFrame  one whole frame of the room with a mini-game page shown and playing (0 apple
 //                     aim, 1 catch Brumka, 2 space, 3 snake), best quality. Budget 16.7 ms.
+//   BM_RoomAction     the same frame with a care action on (5 none, 0 feeding with full plates,
+//                     1 the shower with the water running, 3 asleep with the light off, 4 the
+//                     touch action), best quality; also the heap allocations per frame and the
+//                     share of frames that allocate at all (a new bubble, note or fish does).
 //   BM_RoomColdStart  from an empty process state (world, services, offscreen GL context) through
 //                     the loading scene to the first finished frame of the room.
 // Both report the resident memory (VmRSS) once the room runs, in MiB.
@@ -17,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "bench/alloc_counter.h"
+
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -27,6 +33,8 @@
 #include "engine/render/renderer.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
+#include "game/care/action_shower.h"
+#include "game/care/action_sleep.h"
 #include "game/scenes/scenes.h"
 #include "game/minigames/game_page.h"
 #include "game/room/main_controller.h"
@@ -139,6 +147,42 @@ void BM_GamePageFrame(benchmark::State& state) {
   state.counters["rss_MiB"] = ResidentMiB();
 }
 BENCHMARK(BM_GamePageFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoomAction(benchmark::State& state) {
+  auto game = std::make_unique<Game>();
+  if (!game->Start()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  game->RunToRoom();
+  pufkin::MainController* room = pufkin::MainController::Instance.Get();
+  if (!room) {
+    state.SkipWithError("the room did not load");
+    return;
+  }
+  const auto action = static_cast<pufkin::ActionType>(state.range(0));
+  if (action == pufkin::ActionType::Food)
+    for (const char* food : {"Конфета", "Яблоко", "Банан"}) pufkin::SaveManager::AddFoodItem(food, 5);
+  room->SetActiveAction(action, false);
+  if (action == pufkin::ActionType::Shower)
+    if (auto* tap = game->world.FindObjectOfType<pufkin::ShowerSwitcher>()) tap->Toggle();
+  if (action == pufkin::ActionType::Sleep)
+    if (auto* sleep = game->world.FindObjectOfType<pufkin::ActionSleep>()) sleep->_Turn_();
+  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads, the action's pictures
+  long allocations = 0, frames = 0, allocatingFrames = 0;
+  for (auto _ : state) {
+    const long before = bench::Allocations();
+    game->Frame();
+    const long made = bench::Allocations() - before;
+    allocations += made;
+    allocatingFrames += made > 0 ? 1 : 0;
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames) / static_cast<double>(frames);
+  state.counters["draw_calls"] = game->world.GetService<pk::Renderer>()->stats().drawCalls;
+}
+BENCHMARK(BM_RoomAction)->Arg(5)->Arg(0)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_RoomColdStart(benchmark::State& state) {
   double rss = 0;

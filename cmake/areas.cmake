@@ -10,7 +10,7 @@ pufkin_area(engine/audio      RANK 1  USES engine/core
 pufkin_area(engine/physics    RANK 1  USES engine/core PRIVATE box2d::box2d PkgConfig::BULLET)
 pufkin_area(engine/animation  RANK 1  USES engine/core)
 pufkin_area(engine/automation RANK 1  USES engine/core)
-pufkin_area(engine/net        RANK 2  USES engine/core engine/audio PUBLIC pufkin_common
+pufkin_area(engine/net        RANK 2  USES engine/core engine/audio engine/automation PUBLIC pufkin_common
                                       PRIVATE CURL::libcurl PkgConfig::MPG123)
 pufkin_area(engine/render     RANK 1  USES engine/core PRIVATE Freetype::Freetype PkgConfig::STB ${CMAKE_DL_LIBS})
 pufkin_area(engine/ui         RANK 2  USES engine/core engine/render)

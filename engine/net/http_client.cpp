@@ -4,8 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <deque>
 
+#include "engine/automation/script_calls.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -206,6 +209,10 @@ class HttpCore {
 
   size_t activeCount() const { return active_.size(); }
 
+  void WaitForActivity(int milliseconds) {
+    if (multi_) curl_multi_poll(multi_, nullptr, 0, milliseconds, nullptr);
+  }
+
   void Dump(nlohmann::json& out) const {
     out = nlohmann::json::object();
     auto& active = out["active"] = nlohmann::json::array();
@@ -399,6 +406,46 @@ void HttpClient::Get(const Component& owner, std::string url, HttpOptions option
 void HttpClient::Poll() { core_->Poll(); }
 
 size_t HttpClient::activeCount() const { return core_->activeCount(); }
+
+bool HttpClient::SettleForScript(float maxSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(maxSeconds * 1000));
+  Poll();
+  while (core_->activeCount() > 0) {
+    if (Clock::now() >= deadline) return false;
+    core_->WaitForActivity(10);
+    Poll();
+  }
+  return true;
+}
+
+namespace {
+
+// `call net wait [SECONDS]`: headless runs play frames far faster than real time while the
+// network keeps real time, so a script that must see an answer lets the requests finish first.
+const bool kScriptHookRegistered = [] {
+  automation::RegisterCall("net", [](World& world, const std::vector<std::string>& args, std::string& error) {
+    double seconds = 10;
+    bool ok = !args.empty() && args[0] == "wait" && args.size() <= 2;
+    if (ok && args.size() == 2) {
+      const std::string& a = args[1];
+      auto [p, ec] = std::from_chars(a.data(), a.data() + a.size(), seconds);
+      ok = ec == std::errc() && p == a.data() + a.size() && seconds > 0 && seconds <= 600;
+    }
+    if (!ok) {
+      error = "net takes: wait [SECONDS] (up to 600)";
+      return false;
+    }
+    HttpClient* client = world.GetService<HttpClient>();
+    if (!client || client->SettleForScript(static_cast<float>(seconds))) return true;
+    error = std::to_string(client->activeCount()) + " request(s) still in flight after " +
+            (args.size() == 2 ? args[1] : std::string("10")) + " s";
+    return false;
+  });
+  return true;
+}();
+
+}  // namespace
 
 void HttpClient::Dump(const World&, nlohmann::json& root) const { core_->Dump(root["net"]); }
 

@@ -124,7 +124,8 @@ class HttpClient final : public Service {
   // The world's client, made on first use.
   static HttpClient& Of(World& world);
 
-  // Starts a GET at once; the answer arrives in a later frame.
+  // Starts a GET at once; the answer arrives in a later frame. A request that cannot start (no
+  // URL, a refused header) is done at once with its error.
   [[nodiscard]] HttpRequest Get(std::string url, HttpOptions options = {});
   // The same, answered through `done` in the frame it finishes, if `owner` still lives then.
   // Once the owner is gone the transfer is cancelled and `done` is never called.
@@ -137,6 +138,11 @@ class HttpClient final : public Service {
 
   size_t activeCount() const;
   const Limits& limits() const { return limits_; }
+
+  // Automation only (the script hook `call net wait [SECONDS]`): blocks, polling, until no
+  // request is in flight or `maxSeconds` of real time have passed. False on the time-out. Game
+  // code never calls this; the frame must not wait for the network.
+  bool SettleForScript(float maxSeconds);
 
   void EndFrame(World&) override { Poll(); }
   // "net": the requests in flight and the last ones that finished (URL, status, error, size).

@@ -151,6 +151,15 @@ struct HouseAdProvider::Stage {
   void ClaimOrClose();
   void OpenStore();
   void RefreshBanner();
+  // The creative to show at or after `index`: one that asks for the store only when there is a
+  // store page to open, so no advert carries a button that does nothing.
+  int Usable(int index) const {
+    for (int i = 0; i < kCreativeCount; ++i) {
+      const int k = (index + i) % kCreativeCount;
+      if (!kCreatives[k].toStore || !settings.companionAppId.empty()) return k;
+    }
+    return 0;
+  }
   bool Chance(float rate) const { return rate >= 1 || (rate > 0 && world->random().Value() < rate); }
 };
 
@@ -409,6 +418,7 @@ void HouseAdProvider::Stage::Build(pk::Object& root, const std::shared_ptr<Stage
                         "Досмотри до конца — получишь награду!\nЗакроешь раньше — награды не будет.", 23,
                         Color(1, 1, 1, 0.92f));
     h->lineSpacing = 1.1f;
+    h->wrap = false;  // two lines as written; the font shrinks to fit a narrow screen
     hint = h->object().parent();
     SuperButton* x = kit::MakeIconButton(*screen, "CloseButton", pk::IconType::Close, style::kWhite, 62, {-22, -22}, {1, 1});
     x->onClick.AddListener(on(&Stage::CloseFullScreen));
@@ -441,7 +451,7 @@ void HouseAdProvider::Stage::RefreshBanner() {
   bool visible = false;
   for (HouseBanner* hb : banners) visible = visible || hb->Visible();
   b->SetActive(visible);
-  const Creative& c = kCreatives[bannerCreative % kCreativeCount];
+  const Creative& c = kCreatives[Usable(bannerCreative)];
   if (pk::Text* t = bannerText.Get()) t->text = c.banner;
   if (HouseAdArt* a = bannerArt.Get()) a->kind = c.art;
   if (pk::Image* back = bannerArtBack.Get()) back->Gradient(c.top, c.bottom);
@@ -452,7 +462,8 @@ void HouseAdProvider::Stage::ShowInterstitial(HouseInterstitial& ad) {
   showing = Showing::Interstitial;
   shownInterstitial = &ad;
   shownSeconds = 0;
-  shownCreative = nextCreative++ % kCreativeCount;
+  shownCreative = Usable(nextCreative);
+  nextCreative = shownCreative + 1;
   const Creative& c = kCreatives[shownCreative];
   if (pk::Image* img = cardImage.Get()) img->Gradient(c.top, c.bottom);
   if (pk::Text* t = title.Get()) t->text = c.title;

@@ -6,6 +6,7 @@
 #include "game/content/content_dir.h"
 #include "game/content/content_reader.h"
 #include "game/content/phrasebook.h"
+#include "game/content/shop_catalogue.h"
 #include "game/content/promo_prizes.h"
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
@@ -41,6 +42,8 @@ const std::vector<FileCheck>& Checks() {
       Typed(kVoiceLinesFile, ReadVoiceLines),
       Typed(std::string(kSoundsFolder) + "/", ReadSoundDef),
       Typed(kPhrasebookFile, ReadPhrasebook),
+      Typed(kFoodsFile, ReadFoods),
+      Typed(kBackgroundsFile, ReadBackgrounds),
       Typed(kPromoPrizesFile, ReadPromoPrizes),
       JsonObject("settings.json"),
       JsonObject("server.json"),

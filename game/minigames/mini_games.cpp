@@ -18,11 +18,12 @@ GUIWindow* MiniGames::FindScreen(const pk::World& world, std::string_view typeNa
   return nullptr;
 }
 
+// Any screen of that type on show (a scene may hold more than one, e.g. a test's own).
 bool MiniGames::IsShown(const pk::World& world, std::string_view typeName) {
   std::vector<GUIWindow*> screens;
-  world.FindObjectsOfType(screens);  // the open ones
+  world.FindObjectsOfType(screens, true);
   for (GUIWindow* s : screens)
-    if (s->TypeName() == typeName) return true;
+    if (s->TypeName() == typeName && s->object().activeInHierarchy()) return true;
   return false;
 }
 

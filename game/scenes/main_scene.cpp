@@ -19,11 +19,13 @@
 #include "game/content/songs.h"
 #include "game/scenes/room_ads.h"
 #include "game/scenes/room_hud.h"
+#include "game/scenes/room_care.h"
 #include "game/scenes/room_look.h"
-#include "game/scenes/room_minigames.h"
 #include "game/scenes/room_online.h"
+#include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
+#include "game/scenes/room_shop.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
 #include "game/room/room_state.h"
@@ -179,6 +181,8 @@ void BuildMainScene(pk::World& world) {
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   BuildRoomAds(parts);
+  BuildRoomShop(parts);
+  BuildRoomCare(parts);
   BuildRoomOnline(parts);
   BuildRoomMinigames(parts);
 

@@ -16,6 +16,8 @@
 #include "game/ads/ads_manager.h"
 #include "game/ads/analytics.h"
 #include "game/ads/house_ad_provider.h"
+#include "game/ui/app_links.h"
+#include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
 #include "tests/support/test_support.h"
 
@@ -99,6 +101,8 @@ struct RewardCase {
   int paid;
 };
 
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
+
 class RewardedVideo : public AdsTest, public ::testing::WithParamInterface<RewardCase> {};
 
 TEST_P(RewardedVideo, PaysOnceAndOnlyWhenWatchedToTheEnd) {
@@ -150,6 +154,45 @@ TEST_F(AdsTest, RewardedThatIsNotLoadedNeverCallsBack) {
   ASSERT_TRUE(ads->videoReady());
   Seconds(10);
   EXPECT_EQ(paid, 0) << "a dropped callback stays dropped when a video comes later";
+}
+
+// The companion game's advert carries a download button: shown only when there is a store page.
+TEST_F(AdsTest, StoreButtonOnlyWithAStorePage) {
+  auto creatives = [&](AdsManager* ads) {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+      ads->ShowInterstitial();
+      nlohmann::json out;
+      ads->Dump(out);
+      seen.push_back(out["provider"].value("creative", ""));
+      Seconds(2.1f);
+      House(ads).Close();
+      Seconds(1);
+    }
+    return seen;
+  };
+  AdsManager* ads = Ready();
+  EXPECT_EQ(creatives(ads), (std::vector<std::string>{"wardrobe", "games", "wardrobe"}));
+
+  std::string opened;
+  auto* links = world.AddService(std::make_unique<AppLinks>(world));
+  links->openUrl = [&](const std::string& url) { opened = url; };
+  House(ads).settings().companionAppId = "ru.pufkinland.brumka";
+  // The turn goes on where it was: the companion game's advert is next but one.
+  for (const char* expected : {"games", "companion"}) {
+    ads->ShowInterstitial();
+    nlohmann::json out;
+    ads->Dump(out);
+    ASSERT_EQ(out["provider"]["creative"], expected);
+    if (std::string(expected) == "companion") break;
+    Seconds(2.1f);
+    House(ads).Close();
+    Seconds(1);
+  }
+  pk::Object* button = world.Find("AdsManager/HouseInterstitial/Card/ActionButton");
+  ASSERT_TRUE(button && button->activeInHierarchy());
+  button->GetComponent<SuperButton>()->onClick.Invoke();
+  EXPECT_EQ(opened, "market://details?id=ru.pufkinland.brumka");
 }
 
 TEST_F(AdsTest, ScreenGoneBeforeTheEndIsNotPaid) {

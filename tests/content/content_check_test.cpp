@@ -132,11 +132,11 @@ TEST(ContentCheck, EachBrokenFileIsNamedWithItsEntryAndField) {
 
 TEST(ContentCheck, ANewFileWithoutAReaderIsOnlyANote) {
   ContentCopy copy;
-  copy.Write("shop/foods.json", R"([{"id": "apple"}])");
+  copy.Write("shop/hats.json", R"([{"id": "cap"}])");
   CheckReport report = CheckFolder(copy.dir.path());
   EXPECT_TRUE(report.errors.empty()) << ::testing::PrintToString(report.errors);
   ASSERT_EQ(report.notes.size(), 1u);
-  EXPECT_NE(report.notes[0].find("content/shop/foods.json"), std::string::npos);
+  EXPECT_NE(report.notes[0].find("content/shop/hats.json"), std::string::npos);
 }
 
 TEST(Tuning, TheFileSaysWhatTheBuiltInValuesSay) {

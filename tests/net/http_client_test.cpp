@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/automation/script_calls.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/net/http_client.h"
@@ -103,6 +104,8 @@ struct TextCase {
   const char* text;     // expected body on success (nullptr: not checked)
   const char* error;    // expected error, or a part of it ("" means success)
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class TextAnswers : public NetTest, public ::testing::WithParamInterface<TextCase> {};
 
@@ -199,6 +202,8 @@ struct ClipCase {
   float seconds;      // expected length (0: an error is expected)
   const char* error;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 class ClipAnswers : public NetTest, public ::testing::WithParamInterface<ClipCase> {};
 
@@ -352,6 +357,24 @@ TEST_F(NetTest, LettingGoOrCancellingStopsTheTransferAtOnce) {
   EXPECT_EQ(http.activeCount(), 1u);
   ASSERT_TRUE(Finish(kept));
   EXPECT_EQ(kept.text(), "Привет, Пуфкин!\nline two");
+}
+
+TEST_F(NetTest, ScriptsCanWaitForTheNetworkToSettle) {
+  LoopbackServer server(Route);
+  const auto* hook = pk::automation::FindCall("net");
+  ASSERT_TRUE(hook);
+  std::string error;
+  EXPECT_FALSE((*hook)(world, {"sleep"}, error));
+  EXPECT_FALSE((*hook)(world, {"wait", "-1"}, error));
+  ASSERT_TRUE((*hook)(world, {"wait"}, error)) << "nothing in flight: at once";
+
+  HttpRequest gated = http.Get(server.Url("/gate/late"));
+  EXPECT_FALSE((*hook)(world, {"wait", "0.2"}, error));
+  EXPECT_EQ(error, "1 request(s) still in flight after 0.2 s");
+  server.Open("late");
+  ASSERT_TRUE((*hook)(world, {"wait", "10"}, error)) << error;
+  EXPECT_TRUE(gated.IsDone());
+  EXPECT_EQ(gated.text(), "late");
 }
 
 TEST(NetShutdown, WorldEndsWithRequestsInFlight) {

@@ -99,31 +99,26 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share. The chat is
-  // built by the room, so its door shows; so is the game hub: its door and the fun action's
-  // button show.
+  // Nothing behind them yet: no door to the settings or the wardrobe, no share. The chat, the game
+  // hub, the care actions and the food shop are built by the room, so their buttons show.
   for (const char* path : {"SettingsButton", "ShopButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/ChatButton"));
-  for (const char* path : {"FoodButton", "ShowerButton", "SleepButton", "TouchButton"})
-    EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/FunButton"));
+  for (const char* path : {"ChatButton", "GamesButton", "FoodShopButton"})
+    EXPECT_TRUE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
+    EXPECT_TRUE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
   EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/ShareButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GraphicsButton"));
 
-  // A settings screen and a sleep action arrive: their buttons show the next time the screen opens.
+  // A settings screen arrives: its button shows the next time the screen opens.
   pk::Object* settings = w.world.CreateObject("WindowSettings", Find("Canvas"));
   settings->SetActive(false);
   settings->AddComponent<WindowSettings>();
-  struct ActionSleep final : pk::Component {};
-  Find("Actions/ActionSleep")->AddComponent<ActionSleep>();
   gameplay->object().SetActive(false);
   gameplay->Open();
   EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/SettingsButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/SleepButton"));
-  EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FoodButton"));
 
   // The settings button opens the settings and closes the gameplay screen.
   gameplay->_OpenSettings_();

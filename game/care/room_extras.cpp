@@ -1,0 +1,143 @@
+#include "game/care/room_extras.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/camera.h"
+#include "engine/core/object.h"
+#include "engine/render/sprite_renderer.h"
+#include "game/character/bear_controller.h"
+#include "game/character/touch_zone.h"
+#include "game/sound/sound_manager.h"
+
+namespace pufkin {
+
+// --- ActionFap
+
+void ActionFap::OnEnable() {
+  if (pk::Object* b = button.Get()) b->SetActive(false);
+  if (pk::Object* z = TouchZones.Get()) z->SetActive(true);
+  if (BearController* bear = BearController::Instance.Get()) {
+    bear->object().localPosition = kHolderPosition;
+    bear->object().localScale = pk::Vec3::One();
+  }
+}
+
+void ActionFap::Awake() {
+  // A little sparkle where a zone is touched while this action is on.
+  TouchZone::touched.Subscribe(this, [this](TouchZoneType) {
+    if (isActiveAndEnabled()) Sparkle();
+  });
+}
+
+void ActionFap::OnDisable() {
+  pk::Object* b = button.Get();
+  pk::Object* z = TouchZones.Get();
+  if (b && z) {
+    b->SetActive(true);
+    z->SetActive(false);
+  }
+}
+
+void ActionFap::Sparkle() {
+  if (!flashPrefab) return;
+  pk::Camera* cam = pk::Camera::Main(world());
+  if (!cam) return;
+  pk::Ray ray = cam->ScreenPointToRay(world().input().pointerPosition());
+  if (std::fabs(ray.direction.z) < 1e-6f) return;
+  pk::Object* flash = world().Instantiate("Flash", flashPrefab, &object());
+  flash->SetPosition(ray.At((kSparkleZ - ray.origin.z) / ray.direction.z));
+}
+
+// --- Flashlight
+
+void Flashlight::Start() {
+  rend_ = object().GetComponent<pk::SpriteRenderer>();
+  world().Destroy(&object(), 3);
+}
+
+void Flashlight::Dump(nlohmann::json& out) const { out["a"] = a_; }
+
+void Flashlight::Update(const pk::Time& time) {
+  a_ -= time.deltaTime;
+  if (pk::SpriteRenderer* r = rend_.Get()) r->color = pk::Color(1, 1, 1, std::max(0.0f, a_));
+}
+
+// --- ActionSelector
+
+void ActionSelector::SelectAction(int actionToSelct) {
+  for (size_t i = 0; i < actionObjecs.size(); ++i)
+    if (pk::Object* o = actionObjecs[i].Get()) o->SetActive(static_cast<int>(i) == actionToSelct);
+}
+
+// --- ColorSelector
+
+void ColorSelector::OnEnable() {
+  for (const auto& h : objects)
+    if (pk::Object* o = h.Get())
+      if (auto* sr = o->GetComponent<pk::SpriteRenderer>()) sr->material = material;
+}
+
+// --- Fish
+
+void Fish::Start() {
+  dir_ = object().position().x > 0 ? -1.0f : 1.0f;
+  object().localScale.x = -(object().localScale.x * dir_);
+}
+
+void Fish::Update(const pk::Time& time) {
+  if (std::fabs(object().position().x) > kLeaveAt) world().Destroy(&object());
+  pk::Vec3 p = object().position();
+  p.x += dir_ * speed * time.deltaTime;
+  object().SetPosition(p);
+}
+
+void Fish::OnPointerTap(const pk::PointerEvent&) {
+  ChangeDir();
+  if (SoundManager* s = SoundManager::Instance.Get()) s->PlayClip(splash, 1, 1);
+}
+
+void Fish::ChangeDir() {
+  dir_ = -dir_;
+  object().localScale.x = -object().localScale.x;
+}
+
+void Fish::Dump(nlohmann::json& out) const {
+  out["dir"] = dir_;
+  out["speed"] = speed;
+  out["x"] = object().position().x;
+}
+
+// --- FishSpawner
+
+void FishSpawner::Start() { StartRoutine(Spawn()); }
+
+pk::Object* FishSpawner::SpawnOne() {
+  if (!fishPrefab) return nullptr;
+  float y = world().random().Range(minY, maxY);
+  float x = world().random().Range(-1000, 1000) >= 0 ? X : -X;
+  float z = world().random().Range(-1000, 1000) >= 0 ? zBack : zFor;
+  pk::Object* fish = world().Instantiate("Fish", fishPrefab, &object());
+  fish->SetPosition({x, y, z});
+  fish->localRotation = pk::Quat::Identity();
+  if (!sprites.empty())
+    if (auto* sr = fish->GetComponent<pk::SpriteRenderer>())
+      sr->sprite.texture = sprites[static_cast<size_t>(world().random().Range(0, static_cast<int>(sprites.size())))];
+  ++spawned_;
+  return fish;
+}
+
+pk::Routine FishSpawner::Spawn() {
+  for (;;) {
+    SpawnOne();
+    delay_ = static_cast<float>(world().random().Range(1000, 4000)) / 1000.0f;
+    co_await pk::WaitSeconds{delay_};
+  }
+}
+
+void FishSpawner::Dump(nlohmann::json& out) const {
+  out["delay"] = delay_;
+  out["spawned"] = spawned_;
+}
+
+}  // namespace pufkin

@@ -367,8 +367,8 @@ pk::Template Lollipop() {
 
 void BuildSnake(pk::World& world, Object* page, Object& /*ui*/, const Sounds& sounds) {
   Backdrop(world, page, pk::ProceduralTextures::VerticalGradient(8, 256, Color::Hex(0xC9EFC0), Color::Hex(0x9FDB9A)),
-           {7, 12}, {1, 1}, 1.5f);
-  Object* field = Node(world, "Field", page, {0, 0.1f, 0});
+           {8, 13}, {1, 1}, 1.5f);
+  Object* field = Node(world, "Field", page, {0, 0.45f, 0});  // clear of the bottom bar over a banner
   Node(world, "Rim", field, {0, 0, 0.3f})
       ->AddComponent<pk::MeshRenderer>(pk::Mesh::RoundedBox({5.2f, 5.2f, 0.1f}, 0.25f), pk::Material::Unlit(Color::Hex(0xE0A86A)));
   Backdrop(world, field, art::Field(), {4.8f, 4.8f}, {1, 1}, 0.2f);
@@ -618,7 +618,7 @@ void BuildRoomMinigames(RoomParts& parts) {
     auto* camera = page->AddComponent<PageCamera>();
     // A step further back for the space game, so its outer lanes fit a narrow portrait screen;
     // the field of the snake game needs more room still.
-    const float z[GamePage::kPageCount] = {-10, -10, -11.2f, -13};
+    const float z[GamePage::kPageCount] = {-10, -10, -11.2f, -14};
     camera->cameraPosition = {0, MiniGames::kPagesY, z[i]};
     std::vector<pk::Handle<Object>> controls;
     switch (i) {

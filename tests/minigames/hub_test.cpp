@@ -13,6 +13,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/minigames/game_box.h"
 #include "game/minigames/game_page.h"
+#include "game/minigames/mini_games.h"
 #include "game/minigames/window_game_over.h"
 #include "game/minigames/window_games.h"
 #include "engine/audio/audio_source.h"
@@ -30,9 +31,6 @@
 
 namespace pufkin {
 namespace {
-
-// The chat screen, which arrives with another part of the game.
-class WindowChat final : public GUIWindow {};
 
 // Level points at which ValuesController::GetLevel gives each level (steps of 100 growing x 1.2).
 float PointsForLevel(int level) {
@@ -200,12 +198,12 @@ TEST_F(Hub, ToyBoxPlaysOnlyAboveSixtySleep) {
   EXPECT_TRUE(gameplay->object().activeSelf());
   setSleep(60.1f);
   // Over the chat the box does nothing at all.
-  pk::Object* chat = w.world.CreateObject("WindowChat", w.world.Find("Canvas"));
-  chat->AddComponent<WindowChat>();
+  GUIWindow* chat = MiniGames::FindScreen(w.world, "WindowChat");
+  ASSERT_NE(chat, nullptr);
+  chat->object().SetActive(true);
   box->Tap();
   EXPECT_FALSE(games->object().activeSelf());
-  w.world.Destroy(chat);
-  Frames(1);
+  chat->object().SetActive(false);
   box->Tap();
   EXPECT_TRUE(games->object().activeSelf());
   EXPECT_FALSE(gameplay->object().activeSelf());

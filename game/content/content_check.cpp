@@ -9,7 +9,9 @@
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
 #include "game/content/tuning.h"
+#include "game/content/tricks_file.h"
 #include "game/content/voice_lines_file.h"
+#include "game/content/wardrobe_file.h"
 
 namespace pufkin::content {
 
@@ -40,6 +42,9 @@ const std::vector<FileCheck>& Checks() {
       Typed(kVoiceLinesFile, ReadVoiceLines),
       Typed(std::string(kSoundsFolder) + "/", ReadSoundDef),
       Typed(kPhrasebookFile, ReadPhrasebook),
+      Typed(std::string(kWardrobeFolder) + "/", ReadWardrobe),
+      Typed(kTricksFile, ReadTricks),
+      Typed(kTrickSongsFile, ReadSongs),
       JsonObject("settings.json"),
       JsonObject("server.json"),
   };

@@ -21,6 +21,7 @@
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
+#include "game/scenes/room_wardrobe.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
 #include "game/room/room_state.h"
@@ -175,7 +176,7 @@ void BuildMainScene(pk::World& world) {
   parts.bearCollider = catcher;
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
-  (void)parts;
+  BuildRoomWardrobe(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

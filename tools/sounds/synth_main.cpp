@@ -1,5 +1,6 @@
 // pufkin-synth --content DIR --out DIR [--format ogg|wav]
-// Writes <out>/music/<id>.<fmt> for the theme and every song of content/music/songs.json, and
+// Writes <out>/music/<id>.<fmt> for the theme and every song of content/music/songs.json (and of
+// content/music/tricks.json, the tricks' tunes), and
 // <out>/sounds/<id>.<fmt> for every content/sounds/*.json. Prints each file's levels and fails
 // when one is silent or clipped, so a broken pattern never ships quietly.
 #include <cstdio>
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
     std::vector<nlohmann::json> all;
     if (songs.contains("theme")) all.push_back(songs["theme"]);
     for (const auto& s : songs.at("songs")) all.push_back(s);
+    // The tricks' tunes: the same format, kept out of the room's jukebox.
+    if (fs::exists(content / "music" / "tricks.json")) {
+      nlohmann::json tricks;
+      if (!ReadJson(content / "music" / "tricks.json", tricks)) return 1;
+      for (const auto& s : tricks.at("songs")) all.push_back(s);
+    }
     for (const auto& s : all) {
       const std::string id = s.at("id").get<std::string>();
       ok &= Emit(out / "music" / (id + "." + format), synth::RenderSong(s, Seed(id)));

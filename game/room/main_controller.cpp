@@ -53,7 +53,7 @@ void MainController::Awake() {
   pk::DeviceWishes& device = world().device();
   device.orientation = pk::DeviceWishes::Orientation::Portrait;
   world().EnsureService<pk::Physics3D>().SetGravity(pk::Vec3{0, -20, 0});
-  SaveManager::SetMusicOn(true);  // every load of the room turns the music switch back on
+  // The music switch stays as the player left it in the settings; only a new game sets it on.
   device.targetFrameRate = 60;
   Instance = this;
   world().SetTimeScale(1);  // a dialog of the last scene may have left the game paused

@@ -181,6 +181,10 @@ void BuildRoomWardrobe(RoomParts& parts) {
   }
   tokens->SetActive(false);
   window->buttons3DObject = tokens;
+
+  BuildRoomTricks(parts);
+  BuildRoomCoinShop(parts);
+  BuildRoomSettings(parts);
 }
 
 }  // namespace pufkin

@@ -6,6 +6,5 @@ namespace pufkin {
 
 void BuildRoomTricks(RoomParts&) {}
 void BuildRoomCoinShop(RoomParts&) {}
-void BuildRoomSettings(RoomParts&) {}
 
 }  // namespace pufkin

@@ -2,6 +2,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -12,6 +13,7 @@
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_wardrobe.h"
 #include "game/scenes/room_wardrobe_kit.h"
+#include "game/shop/window_coin_shop.h"
 #include "game/shop/window_tricks.h"
 #include "game/sound/sound_assets.h"
 #include "game/ui/super_button.h"
@@ -112,6 +114,105 @@ void BuildRoomTricks(RoomParts& parts) {
   }
 }
 
-void BuildRoomCoinShop(RoomParts&) {}
+namespace {
+
+struct Offer {
+  const char* name;
+  IconType icon;
+  Color iconTop, iconBottom;
+  const char* title;
+  int reward;
+  const char* openText;  // while the offer is open
+  const char* usedText;  // once used (or, for the video, while none is ready)
+  const char* button;
+  const kit::ButtonStyle* look;
+};
+
+// One offer's card: a round icon, the title and its caption on the left, the reward and the
+// button on the right. Returns the button; the two captions come back through `open`/`used`.
+SuperButton* OfferCard(pk::Object& list, const Offer& o, float y, pk::Object** open, pk::Object** used,
+                       pk::Object** icon) {
+  pk::Object* card = kit::MakeNode(list, o.name, {500, 190}, {0, y}, {0.5f, 1});
+  card->AddComponent<pk::Image>()
+      ->Panel(Color::White(), 30)
+      .Gradient(Color::White(), Color::Hex(0xFFF7E8))
+      .Border(Color::Hex(0xFFE3A3), 3)
+      .Shadow(16, {0, -6}, style::kShadow)
+      .raycastTarget = false;
+  pk::Object* disc = kit::MakeNode(*card, "Icon", {104, 104}, {24, 0}, {0, 0.5f});
+  disc->AddComponent<pk::Image>()->Panel(Color::White(), 52).Gradient(o.iconTop, o.iconBottom).raycastTarget = false;
+  kit::MakeIcon(*disc, "Glyph", o.icon, {60, 60}, {0, 0}, {0.5f, 0.5f});
+  *icon = disc;
+  pk::Object* title = kit::MakeNode(*card, "Title", {200, 40}, {140, -30}, {0, 1});
+  wardrobe_kit::Label(*title, "Text", o.title, 28, style::kInk)->align = pk::TextAlign::Left;
+  auto caption = [&](const char* name, const char* text, Color c) {
+    pk::Object* box = kit::MakeNode(*card, name, {200, 70}, {140, -76}, {0, 1});
+    pk::Text* t = kit::MakeText(*box, "Text", text, 19, c, pk::TextAlign::Left);
+    t->wrap = true;
+    t->valign = pk::TextVAlign::Top;
+    return box;
+  };
+  *open = caption("OpenText", o.openText, style::kInkSoft);
+  *used = caption("UsedText", o.usedText, Color::Hex(0x3DBE79));
+  pk::Object* reward = kit::MakeNode(*card, "Reward", {130, 46}, {-20, -24}, {1, 1});
+  kit::MakeIcon(*reward, "Coin", IconType::Coin, {40, 40}, {0, 0}, {0, 0.5f});
+  pk::Object* num = kit::MakeNode(*reward, "Num", {86, 46}, {0, 0}, {1, 0.5f});
+  wardrobe_kit::Label(*num, "Text", "+" + std::to_string(o.reward), 32, Color::Hex(0xD08A1E))->align = pk::TextAlign::Left;
+  SuperButton* b = kit::MakeButton(*card, "Button", o.button, *o.look, {150, 64}, {-20, 24}, {1, 0});
+  b->object().AddComponent<pk::CanvasGroup>();
+  return b;
+}
+
+}  // namespace
+
+void BuildRoomCoinShop(RoomParts& parts) {
+  pk::World& world = parts.world;
+  pk::Object* screen = kit::MakeScreen(*parts.canvas, "WindowCoinShop");
+  screen->AddComponent<pk::Image>()->Gradient(Color::Hex(0xFFF6DD), Color::Hex(0xFFE3EC));
+  auto* window = screen->AddComponent<WindowCoinShop>();
+  auto* shop = screen->AddComponent<CoinsShop>();
+  shop->roomCoinsChanged = RoomCoins;
+  shop->moneySound = LoadSound(world, "sounds/coin");
+  wardrobe_kit::TopBar(*screen, "Монетки", [window] { window->_BackToGameplay_(); }, &window->coinsCount);
+  pk::Object* hero = kit::MakeNode(*screen, "Hero", {480, 140}, {0, -100}, {0.5f, 1});
+  kit::MakeIcon(*hero, "Coins", IconType::Coin, {96, 96}, {0, -4}, {0.5f, 1});
+  pk::Object* hint = kit::MakeNode(*hero, "Hint", {480, 36}, {0, 0}, {0.5f, 0});
+  wardrobe_kit::Label(*hint, "Text", "Где взять ещё монеток?", 26, Color::Hex(0xB8741A));
+
+  pk::Object* list = kit::MakeNode(*screen, "Offers", {500, 640}, {0, -260}, {0.5f, 1});
+  const Offer offers[] = {
+      {"VideoOffer", IconType::Play, Color::Hex(0xFFA59A), Color::Hex(0xF2677A), "Видео", CoinsShop::kVideoCoins,
+       "Посмотри короткое видео", "Видео загружается, загляни чуть позже", "Смотреть", &style::kGreen},
+      {"RateOffer", IconType::Star, Color::Hex(0xFFE28A), Color::Hex(0xFFB938), "Оценка", CoinsShop::kRateCoins,
+       "Поставь оценку игре в магазине", "Спасибо за оценку!", "Оценить", &style::kYellow},
+      {"TikTokOffer", IconType::Heart, Color::Hex(0xC9B2FF), Color::Hex(0x8E6CE8), "TikTok", CoinsShop::kTikTokCoins,
+       "Загляни на нашу страничку", "Спасибо, что заглянул!", "Открыть", &style::kLavender},
+  };
+  float y = 0;
+  for (size_t i = 0; i < std::size(offers); ++i) {
+    pk::Object *open = nullptr, *used = nullptr, *icon = nullptr;
+    SuperButton* b = OfferCard(*list, offers[i], y, &open, &used, &icon);
+    y -= 210;
+    if (i == 0) {
+      // The video card: the open caption while a video is ready, the other while none is.
+      shop->availableText = open;
+      shop->unavailableText = used;
+      if (pk::Object* t = used->FindChild("Text")) t->GetComponent<pk::Text>()->color = style::kInkSoft;
+      shop->videoImg = icon;
+      shop->btnAds = b;
+      b->onClick.AddListener([shop] { shop->_ShowAdsForCoins_(); });
+    } else if (i == 1) {
+      shop->txtRate = open;
+      shop->txtRated = used;
+      shop->btnRate = b;
+      b->onClick.AddListener([shop] { shop->_Rate_(); });
+    } else {
+      shop->txtTT = open;
+      shop->txtTikToked = used;
+      shop->btnTikTok = b;
+      b->onClick.AddListener([shop] { shop->_OpenTikTok_(); });
+    }
+  }
+}
 
 }  // namespace pufkin

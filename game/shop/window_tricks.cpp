@@ -85,7 +85,18 @@ void WindowTricks::UpdateCoinsCount() {
 
 void WindowTricks::DoTrick(const Trick& trick) {
   PufkinAnimation* anim = PufkinAnimation::Instance.Get();
-  if (!anim || !anim->isFree()) return;
+  if (!anim) return;
+  if (!anim->isFree()) {
+    // Busy with a little idle move: the trick follows as soon as he is free (the screen has
+    // closed by then), so the player's tap is never lost to a scratch of the head.
+    pending_ = trick;
+    hasPending_ = true;
+    retries_ = kRetries;
+    CancelInvoke(&WindowTricks::RetryTrick);
+    Invoke(&WindowTricks::RetryTrick, kRetrySeconds);
+    return;
+  }
+  hasPending_ = false;
   pk::Log::Info("do trick");
   if (!trick.animName.empty()) anim->SetAnimationTrigger(trick.animName);
   if (trick.music) {
@@ -95,6 +106,21 @@ void WindowTricks::DoTrick(const Trick& trick) {
     }
     Invoke(&WindowTricks::UnpauseMusic, trick.music->length());
   }
+}
+
+void WindowTricks::RetryTrick() {
+  if (!hasPending_) return;
+  PufkinAnimation* anim = PufkinAnimation::Instance.Get();
+  if (anim && anim->isFree()) {
+    const Trick t = pending_;
+    DoTrick(t);
+    return;
+  }
+  if (--retries_ <= 0) {
+    hasPending_ = false;  // still busy after a few seconds (a rag doll, another trick): let it go
+    return;
+  }
+  Invoke(&WindowTricks::RetryTrick, kRetrySeconds);
 }
 
 void WindowTricks::UnpauseMusic() {

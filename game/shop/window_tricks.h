@@ -63,6 +63,8 @@ class WindowTricks final : public GUIWindow {
   std::function<void()> roomCoinsChanged;
   std::function<void(bool show)> banner;
 
+  // Performs the trick; while Pufkin is busy with something else it waits for him (a few
+  // seconds at most) instead of dropping the request.
   void DoTrick(const Trick& trick);
   void UpdateCoinsCount();
   void _BackToGameplay_();
@@ -79,6 +81,13 @@ class WindowTricks final : public GUIWindow {
  private:
   void InitTricks();
   void UnpauseMusic();
+  void RetryTrick();
+
+  static constexpr float kRetrySeconds = 0.1f;
+  static constexpr int kRetries = 40;  // four seconds, longer than any idle move
+  Trick pending_;
+  bool hasPending_ = false;
+  int retries_ = 0;
 };
 
 }  // namespace pufkin

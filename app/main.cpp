@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     std::fputs(pufkin::HelpText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("pufkin %s\n", PUFKIN_VERSION);
+    return 0;
+  }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   pufkin::Game game(std::move(options));

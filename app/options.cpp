@@ -21,6 +21,7 @@ const char* HelpText() {
 
 Options:
   --help                 show this text and quit
+  --version              print the game's version and quit
   --headless             run the real game loop with no window and no sound device, at 60 frames
                          per second of game time, as fast as the computer allows; the wall clock
                          starts at the real time and moves with game time
@@ -30,7 +31,8 @@ Options:
   --data-dir DIR         where the saved game, the log and the user settings live
                          (default: $XDG_DATA_HOME/pufkin, or ~/.local/share/pufkin)
   --settings FILE        user settings file (default: <data dir>/settings.json)
-  --content DIR          the game's content folder (default: the one it was built with)
+  --content DIR          the game's content folder (default: share/pufkin/content beside an
+                         installed game, else the checkout's content/)
   --set KEY=VALUE        override one setting, e.g. --set server.gameUrl=http://127.0.0.1:8080/game/
                          (VALUE is read as JSON when it parses, else as text); may be repeated
   --screenshot FILE      save the last frame as a PNG when the run ends
@@ -75,6 +77,9 @@ std::string ParseCommandLine(int argc, const char* const* argv, AppOptions& out)
     if (name == "--help" || name == "-h") {
       err = flag();
       out.help = true;
+    } else if (name == "--version") {
+      err = flag();
+      out.version = true;
     } else if (name == "--headless") {
       err = flag();
       out.headless = true;

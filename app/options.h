@@ -9,6 +9,7 @@ namespace pufkin {
 
 struct AppOptions {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool showSettings = false;            // print the settings in effect and quit
   std::string scriptPath;               // "-" reads the script from standard input

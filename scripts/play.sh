@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+cmake --preset release >/dev/null
+# Only what playing needs: the game, the server and their sounds, music and voice (ninja shows
+# the progress; with nothing changed this takes a moment).
+cmake --build --preset release -j "$(nproc)" --target pufkin pufkin-server
 
 BUILD=build/release
 DATA=${PUFKIN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/pufkin}

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake pkg-config ninja-build
+  g++ clang libclang-rt-14-dev cmake pkg-config ninja-build
   libsdl2-dev libsdl2-ttf-dev xvfb xauth libgl1-mesa-dri libegl-dev libgles-dev libstb-dev libpng-dev
   libfreetype-dev fonts-dejavu-core fonts-noto-color-emoji
   libopenal-dev libmpg123-dev libsndfile1-dev libvorbis-dev lame libmp3lame-dev sox
@@ -15,6 +15,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   postgresql libpq-dev libpqxx-dev
   wrk nginx-light curl python3
+  desktop-file-utils appstream debootstrap dpkg-dev
 )
 
 missing=()

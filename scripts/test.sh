@@ -20,6 +20,16 @@ trap 'bash scripts/stop-test-postgres.sh "$PUFKIN_TEST_PG_DIR" || true' EXIT
 
 ctest --preset dev -j "$JOBS"
 
+# The two Debian packages, installed into a fresh Debian root and played there (needs root).
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/package-test.sh
+else
+  echo "package-test: skipped (making a fresh Debian root needs root)"
+fi
+
+# Every parser of outside input under libFuzzer for a bounded time (docs/fuzzing.md).
+bash scripts/fuzz.sh 20
+
 # The same tests once more under AddressSanitizer and UndefinedBehaviorSanitizer (no generated
 # assets: the checks that need them ran above). Mesa's GL driver keeps allocations past exit, so
 # leak reports are off here.

@@ -44,41 +44,25 @@ std::string Component::TypeName() const {
 
 void Component::Dump(nlohmann::json& out) const { (void)out; }
 
-RoutineId Component::StartRoutine(Routine routine) { return world().StartRoutineFor(*this, std::move(routine)); }
+RoutineId Component::StartRoutine(Routine routine) { return world().scheduler_.StartRoutine(*this, std::move(routine)); }
 
-void Component::StopRoutine(RoutineId id) { world().StopRoutine(id); }
+void Component::StopRoutine(RoutineId id) { world().scheduler_.StopRoutine(id); }
 
-void Component::StopAllRoutines() { world().StopRoutinesOf(*this); }
+void Component::StopAllRoutines() { world().scheduler_.StopRoutinesOf(*this); }
 
 void Component::ScheduleInvoke(Thunk thunk, const void* method, size_t size, float seconds) {
   PK_ASSERT(size <= 16, "member pointer too large for Invoke");
-  World& w = world();
-  World::InvokeEntry e;
-  e.owner = handle();
-  e.thunk = thunk;
-  std::memcpy(e.method, method, size);
-  e.methodSize = size;
-  e.dueUs = w.time_.timeMicros + SecondsToMicros(seconds < 0 ? 0 : seconds);
-  w.invokes_.push_back(e);
+  world().scheduler_.ScheduleInvoke(handle(), thunk, method, size, seconds);
 }
 
 void Component::CancelInvokeRaw(const void* method, size_t size) {
-  Handle<Component> me = handle();
-  for (auto& e : world().invokes_)
-    if (e.owner == me && e.methodSize == size && std::memcmp(e.method, method, size) == 0) e.cancelled = true;
+  world().scheduler_.CancelInvoke(handle(), method, size);
 }
 
 bool Component::IsInvokingRaw(const void* method, size_t size) const {
-  Handle<Component> me = handle();
-  for (auto& e : world().invokes_)
-    if (!e.cancelled && e.owner == me && e.methodSize == size && std::memcmp(e.method, method, size) == 0) return true;
-  return false;
+  return world().scheduler_.IsInvoking(handle(), method, size);
 }
 
-void Component::CancelAllInvokes() {
-  Handle<Component> me = handle();
-  for (auto& e : world().invokes_)
-    if (e.owner == me) e.cancelled = true;
-}
+void Component::CancelAllInvokes() { world().scheduler_.CancelAllInvokes(handle()); }
 
 }  // namespace pk

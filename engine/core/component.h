@@ -75,6 +75,8 @@ class Component {
  protected:
   friend class World;
   friend class Object;
+  friend class Scheduler;
+  friend class InputDispatcher;
   virtual void Awake() {}                              // created: once, first time active
   virtual void OnEnable() {}                           // each time it becomes active and enabled
   virtual void Start() {}                              // once, before its first Update

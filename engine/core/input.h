@@ -50,7 +50,7 @@ class Input {
   bool textInputWanted = false;
 
  private:
-  friend class World;
+  friend class InputDispatcher;
   std::vector<InputEvent> queue_;
   std::vector<InputEvent> frameEvents_;
   bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;

@@ -46,7 +46,7 @@ class Routine {
     std::function<bool()> predicate;
     HandleType child{};       // Child: the routine being awaited
     HandleType parent{};
-    void* scheduler = nullptr;  // the World that runs it
+    void* scheduler = nullptr;  // the Scheduler that runs it
 
     Routine get_return_object() { return Routine(HandleType::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -54,7 +54,7 @@ class Routine {
     void return_void() {}
     void unhandled_exception();
 
-    // The awaiters only record what the routine waits for; the world checks and resumes.
+    // The awaiters only record what the routine waits for; the scheduler checks and resumes.
     struct Suspend {
       bool await_ready() const noexcept { return false; }
       void await_suspend(std::coroutine_handle<>) const noexcept {}

@@ -3,9 +3,11 @@
 // over a duration. Owned by the object they act on: destroying the object ends them.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
+#include "engine/core/time.h"
 
 namespace pk {
 
@@ -35,6 +37,25 @@ struct Tween {
   bool started = false;
   bool killed = false;
   TweenOptions options;
+};
+
+// A world's running tweens; the frame advances them after the delayed calls.
+class TweenRunner {
+ public:
+  TweenRunner() { tweens_.reserve(32); }
+  TweenId Add(Tween t);
+  void Kill(TweenId id);
+  void KillAll(const Handle<Object>& target);
+  [[nodiscard]] bool IsRunning(TweenId id) const;
+  // Advances every tween by this frame's (scaled or unscaled) delta; finished ones call their
+  // onComplete, and tweens added from there start on the next pass.
+  void Run(const Time& time);
+
+ private:
+  static void Apply(Tween& t, float k);
+
+  std::vector<Tween> tweens_;
+  TweenId nextId_ = 1;
 };
 
 }  // namespace pk

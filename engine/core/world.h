@@ -2,10 +2,14 @@
 // The world: every live scene object, the frame loop, time, routines, delayed calls, tweens,
 // scenes and the services that plug into the frame. One per running game (tests make their own).
 //
-// Frame order (World::Frame):
+// Frame order (World::Frame, in world_frame.cpp):
 //   input events -> physics steps (FixedUpdate, services' PhysicsStep with contact callbacks)
 //   -> Start -> Update -> routines -> delayed calls -> tweens -> render -> destruction
 //   -> scene load -> services' EndFrame
+//
+// The rest lives by job: world.cpp (handles, objects, activation, lookups, app lifecycle),
+// world_destruction.cpp, world_scene_loading.cpp, world_dump.cpp, and the parts with state of
+// their own: Scheduler (routines, delayed calls), InputDispatcher (pointer and keys), TweenRunner.
 #include <nlohmann/json_fwd.hpp>
 #include <functional>
 #include <memory>
@@ -16,9 +20,11 @@
 
 #include "engine/core/component.h"
 #include "engine/core/input.h"
+#include "engine/core/input_dispatcher.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
+#include "engine/core/scheduler.h"
 #include "engine/core/service.h"
 #include "engine/core/settings.h"
 #include "engine/core/time.h"
@@ -96,30 +102,30 @@ class World {
 
   // --- lookups (inactive objects included unless said otherwise)
   const std::vector<Object*>& roots() const { return rootPtrs_; }
-  Object* Find(std::string_view path) const;              // "Canvas/WindowGameplay/ButtonFood"
-  Object* FindByName(std::string_view name, bool includeInactive = true) const;  // anywhere
-  Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
+  [[nodiscard]] Object* Find(std::string_view path) const;  // "Canvas/WindowGameplay/ButtonFood"
+  [[nodiscard]] Object* FindByName(std::string_view name, bool includeInactive = true) const;  // anywhere
+  [[nodiscard]] Object* FindWithTag(std::string_view tag, bool includeInactive = false) const;
   void FindAllWithTag(std::string_view tag, std::vector<Object*>& out, bool includeInactive = false) const;
   template <class T>
-  T* FindObjectOfType(bool includeInactive = false) const;
+  [[nodiscard]] T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
   size_t objectCount() const { return liveObjects_; }
 
   // --- scenes
   void RegisterScene(int buildIndex, std::string name, SceneBuilder build, std::vector<ScenePreload> preload = {});
-  bool HasScene(int buildIndex) const;
+  [[nodiscard]] bool HasScene(int buildIndex) const;
   // Replaces the current scene at the end of this frame (survivors stay).
   void LoadScene(int buildIndex);
   void LoadScene(std::string_view name);
   std::shared_ptr<AsyncLoad> LoadSceneAsync(std::string_view name);
   std::shared_ptr<AsyncLoad> LoadSceneAsync(int buildIndex);
   const SceneInfo& activeScene() const { return activeScene_; }
-  int SceneBuildIndex(std::string_view name) const;
+  [[nodiscard]] int SceneBuildIndex(std::string_view name) const;  // -1: no such scene
 
   // --- services
   template <class T>
-  T* GetService() const;
+  [[nodiscard]] T* GetService() const;
   // Adds a service; the world owns it. Returns it for convenience.
   template <class T>
   T* AddService(std::unique_ptr<T> service);
@@ -143,13 +149,13 @@ class World {
   // Where a pointer must go to hit `object` (pixels, origin bottom left): the services are asked
   // in HitPriority order; else the main camera's projection of its position (false when there is
   // no camera or the object is behind it).
-  bool ScreenPointOf(const Object& object, Vec2& outPx) const;
+  [[nodiscard]] bool ScreenPointOf(const Object& object, Vec2& outPx) const;
   // Delivers a contact callback to every active and enabled component of `target` (physics
   // services call this after their step).
   enum class ContactKind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
   void SendContact(Object& target, ContactKind kind, const ContactEvent& ev);
   // The pointer's current target (pressed object), if any.
-  Object* pressedObject() const { return pressed_.Get(); }
+  Object* pressedObject() const { return inputDispatch_.pressedObject(); }
 
   // --- app lifecycle, forwarded to components and services
   void ApplicationPause(bool paused);
@@ -165,7 +171,7 @@ class World {
                      TweenOptions options = {});
   void KillTween(TweenId id);
   void KillTweens(Object& target);
-  bool IsTweening(TweenId id) const;
+  [[nodiscard]] bool IsTweening(TweenId id) const;
 
   // --- automation dump: scenes, objects, components' states and services' states.
   void Dump(nlohmann::json& out) const;
@@ -179,26 +185,11 @@ class World {
  private:
   friend class Object;
   friend class Component;
-  friend struct Routine::promise_type;
+  friend class InputDispatcher;
 
   struct Slot {
     void* ptr = nullptr;
     uint32_t generation = 1;
-  };
-  struct RoutineEntry {
-    Handle<Component> owner;
-    Routine::HandleType handle;
-    RoutineId id = 0;
-    bool stopped = false;
-    bool running = false;
-  };
-  struct InvokeEntry {
-    Handle<Component> owner;
-    Component::Thunk thunk;
-    unsigned char method[16];
-    size_t methodSize;
-    int64_t dueUs;
-    bool cancelled = false;
   };
   struct DelayedDestroy {
     Handle<Object> object;
@@ -233,38 +224,23 @@ class World {
   void FlushDestroyed();
   void DrainDestroyQueues();
 
-  // frame phases
-  void ProcessInput();
+  // frame passes (world_frame.cpp)
+  void AdvanceTime(int64_t unscaledMicros, int64_t scaledMicros);
   void RunPhysicsSteps(int64_t scaledMicros);
   void RunStarts();
   void RunUpdates();
+  void RenderServices();
+  void EndFrameServices();
   // Calls f on every started, active component that is not being destroyed, in enabling order;
   // components enabled meanwhile wait for the next pass.
   template <class F>
   void ForEachUpdatable(F&& f);
-  void RunRoutines();
-  void RunInvokes();
-  void RunTweens();
+
+  // scenes
   void RunSceneLoad();
   void ActivateScene(const RegisteredScene& scene);
   const RegisteredScene* FindScene(int buildIndex) const;
   const RegisteredScene* FindScene(std::string_view name) const;
-
-  // routines
-  RoutineId StartRoutineFor(Component& owner, Routine routine);
-  void StopRoutinesOf(const Component& owner);
-  void StopRoutine(RoutineId id);
-  bool RoutineReady(const Routine::promise_type& p) const;
-  void AdvanceRoutine(size_t index, bool justStarted);
-  static void DestroyRoutineChain(Routine::HandleType h);
-
-  // pointer
-  bool HitTest(Vec2 px, PointerHit& hit);
-  void SendPointer(Object* target, void (Component::*callback)(const PointerEvent&), const PointerEvent& ev);
-
-  // tweens
-  TweenId AddTween(Tween t);
-  void ApplyTween(Tween& t, float k);
 
   uint32_t serial_;
   std::vector<Slot> slots_;
@@ -285,11 +261,8 @@ class World {
   std::vector<Handle<Component>> componentDestroyScratch_;
   std::vector<DelayedDestroy> delayedDestroy_;
 
-  std::vector<RoutineEntry> routines_;
-  RoutineId nextRoutineId_ = 1;
-  std::vector<InvokeEntry> invokes_;
-  std::vector<Tween> tweens_;
-  TweenId nextTweenId_ = 1;
+  Scheduler scheduler_{time_};  // only binds time_, which is set up later in this list
+  TweenRunner tweens_;
 
   std::vector<RegisteredScene> scenes_;
   SceneInfo activeScene_;
@@ -301,13 +274,11 @@ class World {
     std::unique_ptr<Service> service;
   };
   std::vector<ServiceEntry> services_;
-  std::vector<Service*> hitServices_;
 
   Input input_;
   Settings settings_;
   DeviceWishes device_;
-  Handle<Object> pressed_;
-  bool pressedInside_ = false;
+  InputDispatcher inputDispatch_{*this};
   Random random_;
   SystemClock defaultClock_;
   const WallClock* clock_ = &defaultClock_;
@@ -342,7 +313,7 @@ T* World::AddService(std::unique_ptr<T> service) {
   static_assert(std::is_base_of_v<Service, T>);
   T* raw = service.get();
   services_.push_back({std::type_index(typeid(T)), std::move(service)});
-  hitServices_.clear();
+  inputDispatch_.ServicesChanged();
   return raw;
 }
 

@@ -36,6 +36,7 @@ void PufkinClothes::Start() { UpdateAllClothes(); }
 bool PufkinClothes::inRoom() const { return world().activeScene().buildIndex == kMainSceneIndex; }
 
 void PufkinClothes::UpdateAllClothes() {
+  if (!SaveManager::store()) return;  // no saved game (a bare character): nothing is applied
   const bool room = inRoom();
   for (const ClothProduct& p : clothProducts) SetProductShown(world(), p, p.IsApplied(), room);
 }
@@ -47,6 +48,7 @@ void PufkinClothes::ShowMicro() {
 }
 
 void PufkinClothes::Dump(nlohmann::json& out) const {
+  if (!SaveManager::store()) return;
   auto& list = out["clothProducts"] = nlohmann::json::array();
   nlohmann::json applied = nlohmann::json::object();
   for (const ClothProduct& p : clothProducts) {

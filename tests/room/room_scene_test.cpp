@@ -32,7 +32,7 @@ namespace pufkin {
 namespace {
 
 // A screen of the room that arrives with a later part of the game.
-class WindowSettings final : public GUIWindow {};
+class WindowGames final : public GUIWindow {};
 
 class Room : public ::testing::Test {
  protected:
@@ -99,30 +99,33 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share.
-  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton", "ChatButton"})
+  // Nothing behind them yet: no door to a screen the room lacks, no care action, no share.
+  for (const char* path : {"GamesButton", "ChatButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  // The wardrobe's screens are in the room: their doors show.
+  for (const char* path : {"SettingsButton", "ShopButton", "TricksButton"})
+    EXPECT_TRUE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
-  EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/ShareButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GraphicsButton"));
 
-  // A settings screen and a sleep action arrive: their buttons show the next time the screen opens.
-  pk::Object* settings = w.world.CreateObject("WindowSettings", Find("Canvas"));
-  settings->SetActive(false);
-  settings->AddComponent<WindowSettings>();
+  // A games screen and a sleep action arrive: their buttons show the next time the screen opens.
+  pk::Object* games = w.world.CreateObject("WindowGames", Find("Canvas"));
+  games->SetActive(false);
+  games->AddComponent<WindowGames>();
   struct ActionSleep final : pk::Component {};
   Find("Actions/ActionSleep")->AddComponent<ActionSleep>();
   gameplay->object().SetActive(false);
   gameplay->Open();
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/SettingsButton"));
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/SleepButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/GameplayButtons/FoodButton"));
 
-  // The settings button opens the settings and closes the gameplay screen.
-  gameplay->_OpenSettings_();
-  EXPECT_TRUE(settings->activeSelf());
+  // The games button opens the games screen and closes the gameplay screen.
+  gameplay->_OpenGamesWindow_();
+  EXPECT_TRUE(games->activeSelf());
   EXPECT_FALSE(gameplay->object().activeSelf());
 }
 
@@ -154,9 +157,8 @@ TEST_F(Room, SlapTargetsAreOnExactlyWhileTheGameplayScreenIsOpen) {
   ASSERT_EQ(on.size(), 2u);
   EXPECT_EQ(on, std::vector<bool>({true, true}));
 
-  pk::Object* settings = w.world.CreateObject("WindowSettings", Find("Canvas"));
-  settings->SetActive(false);
-  settings->AddComponent<WindowSettings>();
+  pk::Object* settings = Find("Canvas/WindowSettings");  // the room's own settings screen
+  ASSERT_NE(settings, nullptr);
   gameplay->_OpenSettings_();
   EXPECT_EQ(SlapTargets(), std::vector<bool>({false, false}));
   // A dialog leaves them as they are.

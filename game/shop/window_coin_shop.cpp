@@ -7,6 +7,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/shop/shop_screens.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
@@ -34,6 +35,8 @@ void SetOffer(const pk::Handle<SuperButton>& h, bool open, float enable, float d
 
 }  // namespace
 
+void CoinsShop::Awake() { AdsManager::rewardedReadyChanged.Subscribe(this, &CoinsShop::UpdateAdsButton); }
+
 void CoinsShop::OnEnable() {
   UpdateAdsButton();
   UpdateRateButton();
@@ -41,8 +44,9 @@ void CoinsShop::OnEnable() {
 }
 
 void CoinsShop::UpdateAdsButton() {
-  const bool ads = static_cast<bool>(videoReady);
-  const bool ready = ads && videoReady();
+  AdsManager* manager = AdsManager::Instance.Get();
+  const bool ads = manager != nullptr;
+  const bool ready = ads && manager->videoReady();
   SetActive(availableText, ready);
   SetActive(videoImg, ready);
   SetActive(unavailableText, !ready);
@@ -80,11 +84,14 @@ void CoinsShop::Pay(int coins, const char* text) {
 
 void CoinsShop::_ShowAdsForCoins_() {
   SaveManager::SetCoinsAdsWatched(WrappingAdd(SaveManager::coinsAdsWatched(), 1));
-  if (!showRewarded) return;
+  AdsManager* ads = AdsManager::Instance.Get();
+  if (!ads) return;
   pk::Handle<CoinsShop> self = this;
-  showRewarded([self] {
-    if (CoinsShop* s = self.Get()) s->AddCoinsFromAds();
-  });
+  ads->ShowRewarded(
+      [self] {
+        if (CoinsShop* s = self.Get()) s->AddCoinsFromAds();
+      },
+      this);
 }
 
 void CoinsShop::AddCoinsFromAds() {
@@ -134,7 +141,7 @@ void CoinsShop::Dump(nlohmann::json& out) const {
   out["availableText"] = on(availableText);
   out["txtRated"] = on(txtRated);
   out["txtTikToked"] = on(txtTikToked);
-  out["hasAdverts"] = static_cast<bool>(videoReady);
+  out["hasAdverts"] = static_cast<bool>(AdsManager::Instance);
 }
 
 void WindowCoinShop::OnEnable() { UpdateCoinsCount(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The coins shop: coins for a rewarded video (as often as one is ready), for rating the game
-// (once) and for a visit to the game's video-service page (once).
+// (once) and for a visit to the game's video-service page (once). The video offer follows the
+// advert manager (AdsManager::rewardedReadyChanged); without one it is hidden.
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 
@@ -27,10 +28,6 @@ class CoinsShop final : public pk::Component {
   pk::AudioClipPtr moneySound;
   // The faces of an open and of a used or unavailable offer: full colour and washed out.
   float enableSprite = 1, disableSprite = 0.15f;
-  // The rewarded video of the advert layer: whether one is loaded, and showing it with the
-  // reward's callback. Unset: the game has no adverts and the video offer stays hidden.
-  std::function<bool()> videoReady;
-  std::function<void(std::function<void()> reward)> showRewarded;
   // The room's own refresh of its coin display (set by the scene).
   std::function<void()> roomCoinsChanged;
 
@@ -50,6 +47,7 @@ class CoinsShop final : public pk::Component {
   void Dump(nlohmann::json& out) const override;
 
  protected:
+  void Awake() override;
   void OnEnable() override;
 
  private:

@@ -5,6 +5,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
 #include "game/shop/shop_screens.h"
 #include "game/state/save_manager.h"
 
@@ -15,7 +16,7 @@ pk::Object* MainCamera(pk::World& world) { return world.FindWithTag("MainCamera"
 }  // namespace
 
 void WindowNewShop::OnEnable() {
-  if (banner) banner(false);
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->HideBanner();
   UpdateCoinsCount();
   if (pk::Object* cam = MainCamera(world())) {
     const pk::Vec3 p = cam->position();
@@ -31,7 +32,7 @@ void WindowNewShop::UpdateCoinsCount() {
 }
 
 void WindowNewShop::_BackToGameplay_() {
-  if (banner) banner(true);
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->ShowBanner();
   shop_screens::OpenGameplay(world());
   if (roomCoinsChanged) roomCoinsChanged();
   if (pk::Object* cam = MainCamera(world())) {

@@ -21,8 +21,6 @@ class WindowNewShop final : public GUIWindow {
   pk::Handle<pk::Object> buttons3DObject;
   // The room's own refresh of its coin display (the room is built above the shop).
   std::function<void()> roomCoinsChanged;
-  // The advert banner, hidden while the wardrobe is open (set once the advert layer exists).
-  std::function<void(bool show)> banner;
 
   void UpdateCoinsCount();
   void _BackToGameplay_();

@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/ui/text.h"
 #include "game/character/pufkin_animation.h"
+#include "game/ads/ads_manager.h"
 #include "game/shop/shop_screens.h"
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
@@ -128,7 +129,7 @@ void WindowTricks::UnpauseMusic() {
 }
 
 void WindowTricks::_BackToGameplay_() {
-  if (banner) banner(true);
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->ShowBanner();
   shop_screens::OpenGameplay(world());
   if (roomCoinsChanged) roomCoinsChanged();
   Close();

@@ -59,9 +59,8 @@ class WindowTricks final : public GUIWindow {
   std::vector<Trick> tricks;
   pk::Handle<pk::Object> buttonParent;
   pk::Handle<pk::Text> coinsCountText;
-  // The room's own refresh of its coin display, and the advert banner (set by the scene).
+  // The room's own refresh of its coin display (set by the scene).
   std::function<void()> roomCoinsChanged;
-  std::function<void(bool show)> banner;
 
   // Performs the trick; while Pufkin is busy with something else it waits for him (a few
   // seconds at most) instead of dropping the request.

@@ -9,6 +9,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "game/ads/ads_manager.h"
+#include "game/ads/house_ad_provider.h"
 #include "game/character/pufkin_animation.h"
 #include "game/character/pufkin_template.h"
 #include "game/shop/window_coin_shop.h"
@@ -16,6 +18,7 @@
 #include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
 #include "game/ui/super_button.h"
+#include "game/ui/ui_kit.h"
 #include "game/ui/window_dialog.h"
 #include "tests/audio/audio_test_util.h"
 #include "tests/state/state_fixture.h"
@@ -155,10 +158,6 @@ class CoinsTest : public ShopWorld {
       shop->btnAds = w.world.CreateObject("Ads", card)->AddComponent<SuperButton>();
       shop->btnRate = w.world.CreateObject("Rate", &root)->AddComponent<SuperButton>();
       shop->btnTikTok = w.world.CreateObject("TikTok", &root)->AddComponent<SuperButton>();
-      shop->videoReady = [this] { return videoLoaded; };
-      shop->showRewarded = [this](std::function<void()> reward) {
-        if (videoLoaded) pendingReward = std::move(reward);
-      };
     });
   }
   void Open() {
@@ -166,10 +165,26 @@ class CoinsTest : public ShopWorld {
     Frames(1);
   }
 
+  // The advert layer over our house adverts, quick to load and to watch.
+  AdsManager* MakeAds() {
+    w.world.settings().Set("ads.loadSeconds", 0.5);
+    w.world.settings().Set("ads.closeSeconds", 1);
+    w.world.settings().Set("ads.videoSeconds", 2);
+    w.world.settings().Set("ads.skipRate", 0);
+    pk::Object* root = kit::BuildCanvas(w.world, "AdsManager", 900);
+    auto* ads = root->AddComponent<AdsManager>();
+    ads->Configure(w.world.settings());
+    return ads;
+  }
+  static HouseAdProvider& House(AdsManager* ads) { return *dynamic_cast<HouseAdProvider*>(ads->provider.get()); }
+  void WatchToTheEnd(AdsManager* ads) {
+    Frames(60 * 3);
+    House(ads).Close();  // the claim button
+    Frames(60 * 2);      // the next video loads
+  }
+
   WindowCoinShop* screen = nullptr;
   CoinsShop* shop = nullptr;
-  bool videoLoaded = false;
-  std::function<void()> pendingReward;  // the advert layer calls it once the video is watched
 };
 
 TEST_F(CoinsTest, RatingAndTheVideoPagePayOnceEachForGood) {
@@ -210,31 +225,39 @@ TEST_F(CoinsTest, RatedFromTheSettingsTheShopOfferIsUsedAndNeverPays) {
   EXPECT_EQ(SaveManager::coinsCount(), 0);
 }
 
+TEST_F(CoinsTest, WithoutAdvertsTheVideoOfferIsHidden) {
+  Open();
+  EXPECT_FALSE(shop->btnAds->object().parent()->activeSelf());
+}
+
 TEST_F(CoinsTest, EachWatchedVideoPaysFiftyAndEveryPressIsCounted) {
   SaveManager::SetCoinsCount(0);
+  AdsManager* ads = MakeAds();
+  Frames(1);  // the manager publishes itself on its first frame
   Open();
-  EXPECT_FALSE(shop->btnAds->interactable);  // none loaded
+  EXPECT_TRUE(shop->btnAds->object().parent()->activeSelf());
+  EXPECT_FALSE(shop->btnAds->interactable);  // still loading
   EXPECT_TRUE(shop->unavailableText->activeSelf());
   shop->_ShowAdsForCoins_();  // pressed anyway: counted, nothing paid
   EXPECT_EQ(SaveManager::coinsAdsWatched(), 1);
-  EXPECT_FALSE(pendingReward);
-  videoLoaded = true;
-  shop->UpdateAdsButton();  // the advert layer's refresh when a video loads
+  Frames(60);  // a video loads while the page is open: the offer opens by itself
+  ASSERT_TRUE(ads->videoReady());
   EXPECT_TRUE(shop->btnAds->interactable);
   EXPECT_TRUE(shop->availableText->activeSelf());
   for (int i = 0; i < 2; ++i) {
     shop->_ShowAdsForCoins_();
-    ASSERT_TRUE(pendingReward);
-    auto reward = std::move(pendingReward);
-    pendingReward = nullptr;
-    reward();
+    WatchToTheEnd(ads);
+    EXPECT_EQ(Said(), "Тебе начислено 50 дополнительных монет!");
     dialog->_OK_();
   }
   EXPECT_EQ(SaveManager::coinsCount(), 100);
   EXPECT_EQ(SaveManager::coinsAdsWatched(), 3);
-  // A video closed early never calls back: no coins.
+  // A video closed early never pays.
+  ASSERT_TRUE(ads->videoReady());
   shop->_ShowAdsForCoins_();
-  pendingReward = nullptr;
+  Frames(70);
+  if (House(ads).CloseShown()) House(ads).Close();
+  Frames(60 * 3);
   EXPECT_EQ(SaveManager::coinsCount(), 100);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/automation/script_calls.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
@@ -11,7 +12,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/character/pufkin_clothes.h"
 #include "game/character/pufkin_shapes.h"
+#include "game/state/save_manager.h"
 #include "game/room/main_controller.h"
 #include "game/room/window_gameplay.h"
 #include "game/scenes/room_parts.h"
@@ -84,10 +87,47 @@ void Emblem(pk::World& world, pk::Object& token, int type) {
   }
 }
 
+// QA's way to dress him without the taps: `call cloth NAME` owns and puts on a product (by its
+// catalogue name), `call cloth off TYPE` takes a type off.
+void RegisterWardrobeCalls() {
+  using Args = std::vector<std::string>;
+  pk::automation::RegisterCall("cloth", [](pk::World&, const Args& args, std::string& error) {
+    PufkinClothes* clothes = PufkinClothes::Instance.Get();
+    if (!clothes) {
+      error = "no dressed character";
+      return false;
+    }
+    if (args.size() == 2 && args[0] == "off") {
+      for (int t = 0; t < kClothTypeCount; ++t)
+        if (ToString(static_cast<ClothType>(t)) == args[1]) {
+          SaveManager::ApplyCloth(static_cast<ClothType>(t), "");
+          clothes->UpdateAllClothes();
+          return true;
+        }
+      error = "cloth off takes a type (Head, Accessories, Shirt, Legs, Foot, Background)";
+      return false;
+    }
+    if (args.size() != 1) {
+      error = "cloth takes a product name, or off TYPE";
+      return false;
+    }
+    for (const ClothProduct& p : clothes->clothProducts)
+      if (p.prodName == args[0]) {
+        SaveManager::BuyProduct(ProductTypen::Cloth, p.prodName);
+        SaveManager::ApplyCloth(p.clothType, p.prodName);
+        clothes->UpdateAllClothes();
+        return true;
+      }
+    error = "no product " + args[0] + " in the wardrobe";
+    return false;
+  });
+}
+
 }  // namespace
 
 void BuildRoomWardrobe(RoomParts& parts) {
   pk::World& world = parts.world;
+  RegisterWardrobeCalls();
   BuildRoomBackgroundExtras(parts);
 
   pk::Object* screen = kit::MakeScreen(*parts.canvas, "WindowNewShop");

@@ -205,9 +205,9 @@ void BuildRoomWardrobe(RoomParts& parts) {
     const float side = i < 3 ? -1.0f : 1.0f;
     const int row = i % 3;
     pk::Object* token = world.CreateObject("TypeButton" + std::to_string(i), tokens);
-    token->localPosition = {side * 1.6f, 2.25f - 0.8f * static_cast<float>(row), -0.6f};
+    token->localPosition = {side * 1.42f, 2.25f - 0.76f * static_cast<float>(row), -0.6f};
     token->localRotation = pk::Quat::Euler(90, 0, 0);
-    auto* r = token->AddComponent<pk::MeshRenderer>(Mesh::Cylinder(0.3f, 0.09f, 40), shop->matDisable);
+    auto* r = token->AddComponent<pk::MeshRenderer>(Mesh::Cylinder(0.27f, 0.09f, 40), shop->matDisable);
     shop->buttons3D.push_back(r);
     pk::Object* face = world.CreateObject("Face", token);
     face->localRotation = pk::Quat::Euler(-90, 0, 0);

@@ -179,7 +179,7 @@ void BuildRoomCoinShop(RoomParts& parts) {
   pk::Object* hint = kit::MakeNode(*hero, "Hint", {480, 36}, {0, 0}, {0.5f, 0});
   wardrobe_kit::Label(*hint, "Text", "Где взять ещё монеток?", 26, Color::Hex(0xB8741A));
 
-  pk::Object* list = kit::MakeNode(*screen, "Offers", {500, 640}, {0, -260}, {0.5f, 1});
+  pk::Object* list = kit::MakeNode(*screen, "Offers", {500, 620}, {0, -244}, {0.5f, 1});
   const Offer offers[] = {
       {"VideoOffer", IconType::Play, Color::Hex(0xFFA59A), Color::Hex(0xF2677A), "Видео", CoinsShop::kVideoCoins,
        "Посмотри короткое видео", "Видео загружается, загляни чуть позже", "Смотреть", &style::kGreen},
@@ -192,7 +192,7 @@ void BuildRoomCoinShop(RoomParts& parts) {
   for (size_t i = 0; i < std::size(offers); ++i) {
     pk::Object *open = nullptr, *used = nullptr, *icon = nullptr;
     SuperButton* b = OfferCard(*list, offers[i], y, &open, &used, &icon);
-    y -= 210;
+    y -= 202;
     if (i == 0) {
       // The video card: the open caption while a video is ready, the other while none is.
       shop->availableText = open;

@@ -78,7 +78,11 @@ void WindowTricks::InitTricks() {
   }
 }
 
-void WindowTricks::OnEnable() { UpdateCoinsCount(); }
+void WindowTricks::OnEnable() {
+  // The list runs to the bottom of the screen, where the banner would cover the last cards.
+  if (AdsManager* ads = AdsManager::Instance.Get()) ads->HideBanner();
+  UpdateCoinsCount();
+}
 
 void WindowTricks::UpdateCoinsCount() {
   if (pk::Text* t = coinsCountText.Get()) t->text = std::to_string(SaveManager::coinsCount());

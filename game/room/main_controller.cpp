@@ -25,6 +25,7 @@
 #include "game/state/scene_indices.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
+#include "game/shop/window_new_shop.h"
 #include "game/ui/windows.h"
 
 namespace pufkin {
@@ -128,6 +129,7 @@ void MainController::AddCoins(int extraCoins) {
 void MainController::UpdateCoinsCount() {
   coinsText_ = std::to_string(SaveManager::coinsCount());
   if (pk::Text* t = coinsText.Get()) t->text = CompactNumber(SaveManager::coinsCount());
+  if (WindowNewShop* wardrobe = Windows::GetWindow<WindowNewShop>(world())) wardrobe->UpdateCoinsCount();
 }
 
 // Up to four digits as they are; beyond, the pills on screen would overflow: "12,3К", "123К",

@@ -10,6 +10,7 @@
 #include "game/content/songs.h"
 #include "game/content/tuning.h"
 #include "game/content/voice_lines_file.h"
+#include "game/content/wardrobe_file.h"
 #include "tests/support/test_support.h"
 
 namespace pufkin::content {
@@ -230,6 +231,36 @@ TEST(SongsAndLines, BadEntriesAreLeftOutAndTheRestKept) {
                       "lines.json");
   ASSERT_EQ(lines.value.size(), 1u);
   EXPECT_EQ(lines.errors, (std::vector<std::string>{"lines.json: lines[0]: expected an object"}));
+}
+
+}  // namespace
+}  // namespace pufkin::content
+
+namespace pufkin::content {
+namespace {
+
+TEST(Wardrobe, ABrokenProductIsLeftOutAndTheRestOfTheCatalogueKept) {
+  pk::test::TempDir dir("pufkin-wardrobe");
+  std::filesystem::create_directories(dir / "wardrobe");
+  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / ("wardrobe/" + name)) << text; };
+  write("1_head.json", R"({"products": [
+    {"name": "Кепка", "type": "Head", "model": "cap", "price": 120},
+    {"name": "Без картинки", "type": "Head", "price": 10},
+    {"name": "Даром", "type": "Head", "model": "beanie", "price": -1},
+    {"name": "Хвост", "type": "Tail", "model": "cap", "price": 5}]})");
+  write("2_foot.json", R"({"products": [
+    {"name": "Кепка", "type": "Foot", "model": "sneakers", "price": 1},
+    {"name": "Кросы", "type": "Foot", "model": "sneakers", "price": 100, "level": 2, "colors": ["#FFFFFF"]}]})");
+  auto r = ReadWardrobeFolder(dir / "wardrobe", "content/wardrobe");
+  ASSERT_EQ(r.value.size(), 2u);
+  EXPECT_EQ(r.value[0].name, "Кепка");
+  EXPECT_EQ(r.value[0].level, 1);  // absent: from the start
+  EXPECT_EQ(r.value[1].name, "Кросы");
+  EXPECT_EQ(r.value[1].slot, ClothSlotOf("Foot"));
+  EXPECT_EQ(r.value[1].level, 2);
+  ASSERT_EQ(r.errors.size(), 4u) << ::testing::PrintToString(r.errors);
+  EXPECT_EQ(r.errors[0], "content/wardrobe/1_head.json: products[1] (Без картинки): field model: missing");
+  EXPECT_EQ(r.errors[3], "content/wardrobe/2_foot.json: products[0] (Кепка): field name: duplicate name Кепка");
 }
 
 }  // namespace

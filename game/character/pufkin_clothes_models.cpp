@@ -262,12 +262,12 @@ void Shirt(Maker& m, const std::string& model) {
   }
   // Sleeves, one per arm: the arms swing on their own bones.
   if (!cape) {
-    const float length = longSleeves ? 0.6f : 0.34f;
+    const float length = longSleeves ? 0.62f : 0.4f;
     for (int i = 0; i < 2; ++i) {
       Object* s = m.Piece(i == 0 ? "SleeveL" : "SleeveR", m.parts.arms[static_cast<size_t>(i)].Get());
-      m.Part(s, "Sleeve", Mesh::Capsule(0.178f, length), main, {0, 0.06f - length / 2 + 0.17f, 0});
-      if (longSleeves)
-        m.Part(s, "Cuff", Mesh::Torus(0.16f, 0.04f, 24, 8), model == "tuxedo" ? second : second, {0, 0.06f - length + 0.2f, 0});
+      // From over the shoulder down the arm (the arm's capsule hangs from its bone).
+      m.Part(s, "Sleeve", Mesh::Capsule(0.178f, length), main, {0, 0.1f - length / 2, 0});
+      if (longSleeves) m.Part(s, "Cuff", Mesh::Torus(0.165f, 0.04f, 24, 8), second, {0, 0.1f - length + 0.14f, 0});
     }
   }
 }

@@ -69,8 +69,9 @@ void WindowTricks::Start() { InitTricks(); }
 
 void WindowTricks::InitTricks() {
   if (!buttonPrefab) return;
-  for (const Trick& t : tricks) {
-    pk::Object* entry = world().Instantiate("Trick", buttonPrefab, buttonParent.Get());
+  for (size_t i = 0; i < tricks.size(); ++i) {
+    const Trick& t = tricks[i];
+    pk::Object* entry = world().Instantiate("Trick" + std::to_string(i), buttonPrefab, buttonParent.Get());
     auto* b = entry->GetComponent<TrickButton>();
     if (!b) continue;
     b->myTrick = t;

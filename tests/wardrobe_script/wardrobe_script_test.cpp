@@ -76,11 +76,11 @@ TEST_F(WardrobeScript, ABoughtTrickPlaysOverThePausedMusicWhichThenGoesOn) {
   Run(R"(frames 30
 tap Canvas/WindowGameplay/SideButtons/TricksButton
 wait 0.5
-tap Canvas/WindowTricks/List/Trick/Locked/BuyButton
+tap Canvas/WindowTricks/List/Trick0/Locked/BuyButton
 frames 5
 tap Canvas/WindowDialog/Panel/OkBtn
 wait 0.4
-tap Canvas/WindowTricks/List/Trick/DoTrick
+tap Canvas/WindowTricks/List/Trick0/DoTrick
 wait 1
 dump during.json
 wait 8

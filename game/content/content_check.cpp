@@ -6,6 +6,7 @@
 #include "game/content/content_dir.h"
 #include "game/content/content_reader.h"
 #include "game/content/phrasebook.h"
+#include "game/content/promo_prizes.h"
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
 #include "game/content/tuning.h"
@@ -45,6 +46,7 @@ const std::vector<FileCheck>& Checks() {
       Typed(std::string(kWardrobeFolder) + "/", ReadWardrobe),
       Typed(kTricksFile, ReadTricks),
       Typed(kTrickSongsFile, ReadSongs),
+      Typed(kPromoPrizesFile, ReadPromoPrizes),
       JsonObject("settings.json"),
       JsonObject("server.json"),
   };

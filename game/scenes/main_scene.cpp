@@ -20,6 +20,7 @@
 #include "game/scenes/room_ads.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_online.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/room_wardrobe.h"
@@ -178,6 +179,7 @@ void BuildMainScene(pk::World& world) {
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   BuildRoomAds(parts);
+  BuildRoomOnline(parts);
   BuildRoomWardrobe(parts);
 
   kit::BuildDialog(*canvas);

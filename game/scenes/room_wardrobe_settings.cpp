@@ -1,11 +1,11 @@
 // The settings screen and the three small screens beside it.
 #include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "engine/net/http_client.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "game/online/web_controller.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_wardrobe.h"
 #include "game/scenes/room_wardrobe_kit.h"
@@ -55,6 +55,14 @@ pk::Image* Switch(pk::Object& parent, const std::string& name, IconType icon, co
   return b->object().GetComponent<pk::Image>();
 }
 
+bool HasScreen(pk::World& world, std::string_view type) {
+  std::vector<GUIWindow*> screens;
+  world.FindObjectsOfType(screens, true);
+  for (GUIWindow* s : screens)
+    if (s->TypeName() == type) return true;
+  return false;
+}
+
 }  // namespace
 
 void BuildRoomSettings(RoomParts& parts) {
@@ -96,14 +104,20 @@ void BuildRoomSettings(RoomParts& parts) {
          info();
          settings->Close();
        }},
+      {"NicknameButton", "Сменить ник", &style::kLavender, IconType::Chat, open("WindowNickname")},
       {"QuitButton", "Выйти из игры", &style::kWhite, IconType::Home, [settings] { settings->_Quit_(); }},
   };
-  float y = -300;
+  float y = -292;
   for (const Row& r : rows) {
     SuperButton* b = kit::MakeButton(*panel, r.name, r.label, *r.look, {380, 66}, {0, y}, {0.5f, 1}, r.icon);
     kit::Rect(b->object()).pivot = {0.5f, 0.5f};
     b->onClick.AddListener(r.click);
-    y -= 76;
+    // The nickname belongs to the chat's sign-in: shown only when the room has that screen.
+    if (std::string_view(r.name) == "NicknameButton" && !HasScreen(*w, "WindowNickname")) {
+      b->object().SetActive(false);
+      continue;
+    }
+    y -= 72;
   }
   {
     pk::Object* more = kit::MakeNode(*panel, "MoreGames", {200, 30}, {-20, 20}, {1, 0});
@@ -146,13 +160,10 @@ void BuildRoomSettings(RoomParts& parts) {
       rules();
       info->Close();
     });
-    info->loadInfo = [](WindowInfo& self, std::function<void(const std::string&)> done) {
-      const std::string base = self.world().settings().GetString("server.gameUrl", "");
-      if (base.empty()) return;
-      pk::HttpClient::Of(self.world()).Get(self, base + "infoText.txt", {}, [done](const pk::HttpRequest& r) {
-        if (r.Succeeded()) done(r.text());
-        else pk::Log::Warning("Info text not loaded: ", r.error());
-      });
+    // The online layer's own request for the news (docs/online.md); the screen keeps its text
+    // when the server cannot be reached.
+    info->loadInfo = [](WindowInfo& self, std::function<void(const std::string&)>) {
+      if (WebController* web = WebController::Instance.Get()) web->LoadInfo(self.infoText.Get());
     };
   }
 

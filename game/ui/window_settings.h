@@ -45,9 +45,9 @@ class WindowSettings final : public GUIWindow {
   // "mailto:" + address + "?subject=" + escaped subject + "&body=" + escaped body; empty when the
   // address is not a plain e-mail address.
   static std::string MailLink(std::string_view address, std::string_view subject, std::string_view body);
-  // The app's version string.
+  // The app's version string (the app sets "app.version" from the build; tests have none).
   static std::string Version(const pk::World& world);
-  static constexpr const char* kBuiltVersion = "0.1.0";  // the project's version (CMakeLists.txt)
+  static constexpr const char* kBuiltVersion = "0.1.0";
   static constexpr const char* kPromoCodeScreen = "WindowPromoCode";
 
   void Dump(nlohmann::json& out) const override;

@@ -131,6 +131,10 @@ TEST(ContentCheck, EachBrokenFileIsNamedWithItsEntryAndField) {
       {"trick doing nothing", "tricks.json",
        R"({"tricks": [{"trickName": "Пустой", "price": 5}]})",
        "content/tricks.json: tricks[0] (Пустой): a trick needs an animName or a music"},
+      {"prize shop of an unknown kind", "online/promo_prizes.json",
+       R"({"shops": [{"productsType": "Toys", "products": ["Мяч"]}]})", "content/online/promo_prizes.json: shops[0]: field productsType: expected Food, Cloth, Coins or Background"},
+      {"prize shop without products", "online/promo_prizes.json",
+       R"({"shops": [{"productsType": "Food", "products": []}]})", "content/online/promo_prizes.json: shops[0]: field products: expected at least one product"},
       // not JSON
       {"tuning not JSON", "tuning.json", R"({"needs": {"spendSeconds": [1, 2,)",
        "content/tuning.json: not JSON: at line 1, column ", true},

@@ -100,10 +100,9 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
   // Nothing behind them yet: no door to a screen the room lacks, no care action, no share.
-  for (const char* path : {"GamesButton", "ChatButton"})
-    EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
-  // The wardrobe's screens are in the room: their doors show.
-  for (const char* path : {"SettingsButton", "ShopButton", "TricksButton"})
+  EXPECT_FALSE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));
+  // The room builds the chat and the wardrobe's screens: their doors show.
+  for (const char* path : {"SettingsButton", "ShopButton", "TricksButton", "ChatButton"})
     EXPECT_TRUE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
   EXPECT_TRUE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})

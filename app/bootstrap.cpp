@@ -233,6 +233,7 @@ void Game::LoadSettings() {
   settings_.Set(kContentDirKey, contentDir_);
   settings_.Set(kGeneratedDirKey, GeneratedDir());
   settings_.Set(kHeadlessKey, options_.headless);
+  settings_.Set("app.version", std::string(PUFKIN_VERSION));  // shown on the settings screen
 }
 
 void Game::CreateServices() {

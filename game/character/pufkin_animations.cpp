@@ -1,6 +1,8 @@
 #include "game/character/pufkin_animations.h"
 
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace pufkin {
 
@@ -201,6 +203,140 @@ ClipPtr Wiggle() {
   return c;
 }
 
+// --- the tricks the player buys. Each loops a short move; the state machine lets it run for a
+// few rounds, about as long as its tune.
+
+ClipPtr Twist() {
+  auto c = NewClip("trick_twist", 1.0f, true);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h - 0.06f, 0), K(0.25f, 0, h - 0.12f, 0), K(0.5f, 0, h - 0.06f, 0), K(0.75f, 0, h - 0.12f, 0),
+                      K(1, 0, h - 0.06f, 0)});
+  c->Rotation(kHips, {K(0, 0, 28, 0), K(0.5f, 0, -28, 0), K(1, 0, 28, 0)});
+  c->Rotation(kTorso, {K(0, 0, -22, 0), K(0.5f, 0, 22, 0), K(1, 0, -22, 0)});
+  c->Rotation(kHead, {K(0, 0, -10, 6), K(0.5f, 0, 10, -6), K(1, 0, -10, 6)});
+  c->Rotation(kArmL, {K(0, -50, 0, 55), K(0.5f, -50, -30, 35), K(1, -50, 0, 55)});
+  c->Rotation(kArmR, {K(0, -50, 30, -35), K(0.5f, -50, 0, -55), K(1, -50, 30, -35)});
+  c->Rotation(kLegL, {K(0, 10, 20, 0), K(0.5f, 10, -20, 0), K(1, 10, 20, 0)});
+  c->Rotation(kLegR, {K(0, 10, 20, 0), K(0.5f, 10, -20, 0), K(1, 10, 20, 0)});
+  c->Rotation(kTail, {K(0, 0, 30, 0), K(0.5f, 0, -30, 0), K(1, 0, 30, 0)});
+  return c;
+}
+
+ClipPtr Robot() {
+  auto c = NewClip("trick_robot", 2.0f, true);
+  // Sharp moves held still: two keys close together make each snap.
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.4f, 0, 0, 0), K(0.45f, 0, 35, 0), K(0.9f, 0, 35, 0), K(0.95f, 0, 0, 0),
+                      K(1.4f, 0, 0, 0), K(1.45f, 0, -35, 0), K(1.9f, 0, -35, 0), K(1.95f, 0, 0, 0), K(2, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, 90), K(0.4f, 0, 0, 90), K(0.45f, -90, 0, 90), K(0.9f, -90, 0, 90), K(0.95f, 0, 0, 90),
+                      K(1.4f, 0, 0, 90), K(1.45f, 0, 0, 10), K(1.9f, 0, 0, 10), K(1.95f, 0, 0, 90), K(2, 0, 0, 90)});
+  c->Rotation(kArmR, {K(0, 0, 0, -10), K(0.4f, 0, 0, -10), K(0.45f, 0, 0, -90), K(0.9f, 0, 0, -90), K(0.95f, -90, 0, -90),
+                      K(1.4f, -90, 0, -90), K(1.45f, 0, 0, -90), K(1.9f, 0, 0, -90), K(1.95f, 0, 0, -10), K(2, 0, 0, -10)});
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.9f, 0, 0, 0), K(0.95f, 0, 15, 0), K(1.4f, 0, 15, 0), K(1.45f, 0, -15, 0),
+                       K(1.9f, 0, -15, 0), K(1.95f, 0, 0, 0), K(2, 0, 0, 0)});
+  c->Position(kHips, {K(0, 0, kHipsHeight, 0), K(0.9f, 0, kHipsHeight, 0), K(0.95f, 0, kHipsHeight - 0.06f, 0),
+                      K(1.9f, 0, kHipsHeight - 0.06f, 0), K(1.95f, 0, kHipsHeight, 0), K(2, 0, kHipsHeight, 0)});
+  return c;
+}
+
+ClipPtr Cartwheel() {
+  auto c = NewClip("trick_cartwheel", 1.8f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.25f, 0, h - 0.1f, 0), K(0.6f, 0.5f, 1.2f, 0), K(0.95f, 0.9f, 1.45f, 0),
+                      K(1.3f, 0.5f, 1.2f, 0), K(1.6f, 0, h - 0.05f, 0), K(1.8f, 0, h, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.25f, 0, 0, 0), K(0.6f, 0, 0, -120), K(0.95f, 0, 0, -180), K(1.3f, 0, 0, -250),
+                      K(1.6f, 0, 0, -360), K(1.8f, 0, 0, -360)},
+              KeyInterp::Linear);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.25f, 0, 0, 165), K(1.5f, 0, 0, 165), K(1.8f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.25f, 0, 0, -165), K(1.5f, 0, 0, -165), K(1.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.6f, 0, 0, 35), K(1.3f, 0, 0, 35), K(1.8f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.6f, 0, 0, -35), K(1.3f, 0, 0, -35), K(1.8f, 0, 0, 0)});
+  return c;
+}
+
+ClipPtr DuckDance() {
+  auto c = NewClip("trick_duck", 1.2f, true);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h - 0.14f, 0), K(0.3f, 0, h - 0.2f, 0), K(0.6f, 0, h - 0.14f, 0), K(0.9f, 0, h - 0.2f, 0),
+                      K(1.2f, 0, h - 0.14f, 0)});
+  for (auto [bone, sign] : {std::pair{kArmL, 1.0f}, std::pair{kArmR, -1.0f}})
+    c->Rotation(bone, {K(0, 10, 0, sign * 25), K(0.15f, 10, 0, sign * 70), K(0.3f, 10, 0, sign * 25), K(0.45f, 10, 0, sign * 70),
+                       K(0.6f, 10, 0, sign * 25), K(0.75f, 10, 0, sign * 70), K(0.9f, 10, 0, sign * 25),
+                       K(1.05f, 10, 0, sign * 70), K(1.2f, 10, 0, sign * 25)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.3f, 18, 0, 0), K(0.6f, 0, 0, 0), K(0.9f, 18, 0, 0), K(1.2f, 0, 0, 0)});
+  c->Rotation(kTorso, {K(0, 10, 0, 0), K(0.6f, 14, 0, 0), K(1.2f, 10, 0, 0)});
+  c->Rotation(kLegL, {K(0, -20, 0, 12), K(1.2f, -20, 0, 12)});
+  c->Rotation(kLegR, {K(0, -20, 0, -12), K(1.2f, -20, 0, -12)});
+  c->Rotation(kTail, {K(0, 0, 40, 0), K(0.15f, 0, -40, 0), K(0.3f, 0, 40, 0), K(0.45f, 0, -40, 0), K(0.6f, 0, 40, 0),
+                      K(0.75f, 0, -40, 0), K(0.9f, 0, 40, 0), K(1.05f, 0, -40, 0), K(1.2f, 0, 40, 0)});
+  return c;
+}
+
+ClipPtr Helicopter() {
+  auto c = NewClip("trick_helicopter", 1.4f, true);
+  const float h = kHipsHeight;
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.35f, 0, 90, 0), K(0.7f, 0, 180, 0), K(1.05f, 0, 270, 0), K(1.4f, 0, 360, 0)},
+              KeyInterp::Linear);
+  c->Position(kHips, {K(0, 0, h, 0), K(0.7f, 0, h + 0.12f, 0), K(1.4f, 0, h, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, 95), K(0.7f, 0, 0, 85), K(1.4f, 0, 0, 95)});
+  c->Rotation(kArmR, {K(0, 0, 0, -95), K(0.7f, 0, 0, -85), K(1.4f, 0, 0, -95)});
+  c->Rotation(kHead, {K(0, 8, 0, 0), K(1.4f, 8, 0, 0)});
+  c->Rotation(kEarL, {K(0, 0, 0, -35), K(1.4f, 0, 0, -35)});
+  c->Rotation(kEarR, {K(0, 0, 0, 35), K(1.4f, 0, 0, 35)});
+  return c;
+}
+
+ClipPtr Squat() {
+  auto c = NewClip("trick_squat", 0.9f, true);
+  const float low = 0.34f;
+  c->Position(kHips, {K(0, 0, low, 0), K(0.22f, 0, low + 0.06f, 0), K(0.45f, 0, low, 0), K(0.67f, 0, low + 0.06f, 0),
+                      K(0.9f, 0, low, 0)});
+  // One leg kicks out front while the other folds under him, then they swap.
+  c->Rotation(kLegL, {K(0, -85, 0, 4), K(0.22f, 70, 0, 4), K(0.45f, 70, 0, 4), K(0.67f, -85, 0, 4), K(0.9f, -85, 0, 4)});
+  c->Rotation(kLegR, {K(0, 70, 0, -4), K(0.22f, -85, 0, -4), K(0.45f, -85, 0, -4), K(0.67f, 70, 0, -4), K(0.9f, 70, 0, -4)});
+  c->Rotation(kFootL, {K(0, 0, 0, 0), K(0.22f, -70, 0, 0), K(0.45f, -70, 0, 0), K(0.67f, 0, 0, 0), K(0.9f, 0, 0, 0)});
+  c->Rotation(kFootR, {K(0, -70, 0, 0), K(0.22f, 0, 0, 0), K(0.45f, 0, 0, 0), K(0.67f, -70, 0, 0), K(0.9f, -70, 0, 0)});
+  c->Rotation(kArmL, {K(0, -80, -40, 30), K(0.9f, -80, -40, 30)});
+  c->Rotation(kArmR, {K(0, -80, 40, -30), K(0.9f, -80, 40, -30)});
+  c->Rotation(kTorso, {K(0, 4, 0, 0), K(0.45f, 4, 0, 0), K(0.9f, 4, 0, 0)});
+  c->Rotation(kHead, {K(0, -6, 0, 5), K(0.45f, -6, 0, -5), K(0.9f, -6, 0, 5)});
+  return c;
+}
+
+ClipPtr Backflip() {
+  auto c = NewClip("trick_flip", 1.6f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.3f, 0, h - 0.2f, 0), K(0.55f, 0, h + 0.9f, 0), K(0.85f, 0, h + 1.25f, 0),
+                      K(1.15f, 0, h + 0.5f, 0), K(1.3f, 0, h - 0.15f, 0), K(1.6f, 0, h, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.4f, 0, 0, 0), K(0.7f, -120, 0, 0), K(0.95f, -240, 0, 0), K(1.2f, -360, 0, 0),
+                      K(1.6f, -360, 0, 0)},
+              KeyInterp::Linear);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.3f, 30, 0, 20), K(0.5f, 0, 0, 170), K(0.75f, -60, 0, 40),
+                      K(1.25f, -60, 0, 40), K(1.35f, 0, 0, 120), K(1.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.3f, 30, 0, -20), K(0.5f, 0, 0, -170), K(0.75f, -60, 0, -40),
+                      K(1.25f, -60, 0, -40), K(1.35f, 0, 0, -120), K(1.6f, 0, 0, -kArmRestZ)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.6f, 0, 0, 0), K(0.75f, -80, 0, 0), K(1.15f, -80, 0, 0), K(1.3f, 0, 0, 0),
+                      K(1.6f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.6f, 0, 0, 0), K(0.75f, -80, 0, 0), K(1.15f, -80, 0, 0), K(1.3f, 0, 0, 0),
+                      K(1.6f, 0, 0, 0)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.3f, 1.07f, 0.9f, 1.07f), K(0.55f, 0.96f, 1.06f, 0.96f), K(1.3f, 1.08f, 0.9f, 1.08f),
+                    K(1.6f, 1, 1, 1)});
+  return c;
+}
+
+ClipPtr Disco() {
+  auto c = NewClip("trick_disco", 1.5f, true);
+  const float h = kHipsHeight;
+  // Up to the sky, down across the hips: the disco point.
+  c->Rotation(kArmR, {K(0, 0, 0, -150), K(0.3f, 0, 0, -150), K(0.75f, -40, 0, -25), K(1.05f, -40, 0, -25), K(1.5f, 0, 0, -150)});
+  c->Rotation(kArmL, {K(0, -30, 0, 40), K(0.75f, -30, 0, 60), K(1.5f, -30, 0, 40)});
+  c->Rotation(kHips, {K(0, 0, 0, 10), K(0.75f, 0, 0, -10), K(1.5f, 0, 0, 10)});
+  c->Position(kHips, {K(0, 0, h, 0), K(0.37f, 0, h - 0.07f, 0), K(0.75f, 0, h, 0), K(1.12f, 0, h - 0.07f, 0), K(1.5f, 0, h, 0)});
+  c->Rotation(kHead, {K(0, 0, -20, -12), K(0.3f, 0, -20, -12), K(0.75f, 12, 15, 8), K(1.05f, 12, 15, 8), K(1.5f, 0, -20, -12)});
+  c->Rotation(kLegR, {K(0, 0, 0, -14), K(0.75f, 0, 0, -4), K(1.5f, 0, 0, -14)});
+  c->Rotation(kTail, {K(0, 0, 20, 0), K(0.75f, 0, -20, 0), K(1.5f, 0, 20, 0)});
+  return c;
+}
+
 // --- additive: breathing for every state (chest rises, head and arms ride along).
 ClipPtr Breathe() {
   auto c = NewClip("breathe", 3.2f, true);
@@ -220,7 +356,10 @@ void AddBreathing(pk::AnimatorController& c) {
 
 std::vector<std::string> IdleTriggers() { return {"Wave", "LookAround", "ScratchHead", "Yawn", "Stretch", "Bounce"}; }
 
-std::vector<std::string> TrickTriggers() { return {"Dance", "Sit", "Stand", "Jump", "Spin", "Bow", "Zhopa"}; }
+std::vector<std::string> TrickTriggers() {
+  return {"Dance", "Sit", "Stand", "Jump", "Spin", "Bow", "Zhopa", "Twist", "Robot", "Cartwheel", "DuckDance",
+          "Helicopter", "Squat", "Backflip", "Disco"};
+}
 
 pk::AnimatorControllerPtr RoomAnimatorController() {
   static const pk::AnimatorControllerPtr kController = [] {
@@ -250,6 +389,17 @@ pk::AnimatorControllerPtr RoomAnimatorController() {
       c->AddTriggerTransition("stay", clip->name, trigger, 0.2f);
       c->AddTriggerTransition("sitting", clip->name, trigger, 0.35f);
       c->AddExitTransition(clip->name, "stay", 1, 0.3f);
+    }
+    // The bought tricks: the loops run some rounds, about the length of their tunes.
+    const std::tuple<const char*, ClipPtr, float> bought[] = {
+        {"Twist", Twist(), 6},   {"Robot", Robot(), 4},    {"Cartwheel", Cartwheel(), 1}, {"DuckDance", DuckDance(), 6},
+        {"Helicopter", Helicopter(), 5}, {"Squat", Squat(), 7}, {"Backflip", Backflip(), 1}, {"Disco", Disco(), 5}};
+    for (const auto& [trigger, clip, rounds] : bought) {
+      c->AddState(clip->name, clip);
+      c->AddTriggerTransition("stay", clip->name, trigger, 0.2f);
+      c->AddTriggerTransition("sitting", clip->name, trigger, 0.35f);
+      c->AddTriggerTransition("dancing", clip->name, trigger, 0.25f);
+      c->AddExitTransition(clip->name, "stay", rounds, 0.3f);
     }
     c->AddState("8_punchHead", PunchHead());
     c->AddState("9_punchStoma", PunchStomach());

@@ -16,6 +16,7 @@
 #include "game/character/eyes_controller.h"
 #include "game/character/pufkin_animation.h"
 #include "game/character/pufkin_animations.h"
+#include "game/character/pufkin_clothes.h"
 #include "game/character/pufkin_controller.h"
 #include "game/character/pufkin_face.h"
 #include "game/character/pufkin_parts.h"
@@ -520,6 +521,9 @@ void BuildPufkin(Object& root) {
     capsule->radius = 0.62f;
     capsule->height = 2.6f;
   }
+
+  // --- the wardrobe: every product's pieces on the bones, hidden until applied
+  BuildPufkinClothes(root, *parts);
 
   // --- behaviour on the root
   root.AddComponent<pk::Animator>(RoomAnimatorController());

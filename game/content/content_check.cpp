@@ -11,7 +11,9 @@
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
 #include "game/content/tuning.h"
+#include "game/content/tricks_file.h"
 #include "game/content/voice_lines_file.h"
+#include "game/content/wardrobe_file.h"
 
 namespace pufkin::content {
 
@@ -44,6 +46,9 @@ const std::vector<FileCheck>& Checks() {
       Typed(kPhrasebookFile, ReadPhrasebook),
       Typed(kFoodsFile, ReadFoods),
       Typed(kBackgroundsFile, ReadBackgrounds),
+      Typed(std::string(kWardrobeFolder) + "/", ReadWardrobe),
+      Typed(kTricksFile, ReadTricks),
+      Typed(kTrickSongsFile, ReadSongs),
       Typed(kPromoPrizesFile, ReadPromoPrizes),
       JsonObject("settings.json"),
       JsonObject("server.json"),

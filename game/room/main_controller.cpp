@@ -25,6 +25,7 @@
 #include "game/state/scene_indices.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
+#include "game/shop/window_new_shop.h"
 #include "game/ui/windows.h"
 
 namespace pufkin {
@@ -53,7 +54,7 @@ void MainController::Awake() {
   pk::DeviceWishes& device = world().device();
   device.orientation = pk::DeviceWishes::Orientation::Portrait;
   world().EnsureService<pk::Physics3D>().SetGravity(pk::Vec3{0, -20, 0});
-  SaveManager::SetMusicOn(true);  // every load of the room turns the music switch back on
+  // The music switch stays as the player left it in the settings; only a new game sets it on.
   device.targetFrameRate = 60;
   Instance = this;
   world().SetTimeScale(1);  // a dialog of the last scene may have left the game paused
@@ -128,6 +129,7 @@ void MainController::AddCoins(int extraCoins) {
 void MainController::UpdateCoinsCount() {
   coinsText_ = std::to_string(SaveManager::coinsCount());
   if (pk::Text* t = coinsText.Get()) t->text = CompactNumber(SaveManager::coinsCount());
+  if (WindowNewShop* wardrobe = Windows::GetWindow<WindowNewShop>(world())) wardrobe->UpdateCoinsCount();
 }
 
 // Up to four digits as they are; beyond, the pills on screen would overflow: "12,3К", "123К",

@@ -27,6 +27,7 @@
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/room_shop.h"
+#include "game/scenes/room_wardrobe.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
 #include "game/room/room_state.h"
@@ -187,6 +188,8 @@ void BuildMainScene(pk::World& world) {
   BuildRoomCare(parts);
   BuildRoomOnline(parts);
   BuildRoomMinigames(parts);
+  BuildRoomWardrobe(parts);
+  StackSideButtons(*canvas);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

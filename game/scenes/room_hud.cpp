@@ -1,5 +1,8 @@
 #include "game/scenes/room_hud.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/ui/icons.h"
@@ -263,6 +266,29 @@ void HudIndicators::Update(const pk::Time&) {
     MainController* room = MainController::Instance.Get();
     label->text = !room || room->bestGraphics() ? kGraphicsHighText : kGraphicsLowText;
   }
+}
+
+void StackSideButtons(pk::Object& canvas) {
+  pk::Object* screen = canvas.FindChild("WindowGameplay");
+  pk::Object* side = screen ? screen->FindChild("SideButtons") : nullptr;
+  if (!side) return;
+  std::vector<pk::Object*> buttons;
+  for (pk::Object* c : side->children())
+    if (c->GetComponent<SuperButton>()) buttons.push_back(c);
+  // Up to five keep the roomy column; more close up and start higher, between the needs gauges
+  // and the care buttons (which the banner lifts), so none lies over another.
+  const bool many = buttons.size() > 5;
+  const float step = many ? 66.0f : 80.0f;
+  const float top = many ? 170.0f : 240.0f;  // from the top of the 960-high screen
+  const float height = std::max(420.0f, step * static_cast<float>(buttons.size()));
+  float y = 0;
+  for (pk::Object* b : buttons) {
+    kit::Rect(*b).anchoredPosition = {-6, y};
+    y -= step;
+  }
+  pk::RectTransform& column = kit::Rect(*side);
+  column.sizeDelta = {80, height};
+  column.anchoredPosition = {-14, 480.0f - top - height / 2};
 }
 
 }  // namespace pufkin

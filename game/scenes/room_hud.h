@@ -45,6 +45,10 @@ struct RoomHud {
 // controller, the music player and the screen by the caller once those exist.
 RoomHud BuildRoomHud(pk::Object& canvas);
 
+// Stacks the side column's buttons (the HUD's own and the ones the features add) top to bottom
+// with even gaps, and makes the column tall enough for them; called once every feature is in.
+void StackSideButtons(pk::Object& canvas);
+
 // Keeps the play/pause icon and the graphics caption in step with what they control.
 class HudIndicators final : public pk::Component {
  public:

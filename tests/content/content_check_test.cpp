@@ -10,6 +10,7 @@
 #include "game/content/songs.h"
 #include "game/content/tuning.h"
 #include "game/content/voice_lines_file.h"
+#include "game/content/wardrobe_file.h"
 #include "tests/support/test_support.h"
 
 namespace pufkin::content {
@@ -107,6 +108,29 @@ TEST(ContentCheck, EachBrokenFileIsNamedWithItsEntryAndField) {
        "Random or RandomQ)"},
       {"sound id not its file", "sounds/click.json", R"({"id": "clack", "notes": []})",
        "content/sounds/click.json: field id: expected click (the file's name), found clack"},
+      // the wardrobe: a piece that is not built, a negative price, a type that is no slot
+      {"cloth without a model", "wardrobe/1_head.json",
+       Edited("wardrobe/1_head.json", "/products/0/model", nullptr),
+       "content/wardrobe/1_head.json: products[0] (Кепка): field model: missing"},
+      {"cloth with an unknown model", "wardrobe/1_head.json",
+       Edited("wardrobe/1_head.json", "/products/1/model", "helmet"),
+       "content/wardrobe/1_head.json: products[1] (Шапка с помпоном): field model: unknown model helmet (no piece of "
+       "that name is built)"},
+      {"cloth model of another slot", "wardrobe/1_head.json",
+       Edited("wardrobe/1_head.json", "/products/0/model", "sneakers"),
+       "content/wardrobe/1_head.json: products[0] (Кепка): field model: model sneakers is worn as Foot, not Head"},
+      {"negative cloth price", "wardrobe/5_foot.json", Edited("wardrobe/5_foot.json", "/products/0/price", -5),
+       "content/wardrobe/5_foot.json: products[0] (Кросы): field price: expected a price of 0 or more, not -5"},
+      {"unknown cloth type", "wardrobe/4_legs.json", Edited("wardrobe/4_legs.json", "/products/1/type", "Tail"),
+       "content/wardrobe/4_legs.json: products[1] (Шорты): field type: unknown type Tail (Head Accessories Shirt "
+       "Legs Foot Background)"},
+      {"duplicate cloth", "wardrobe/4_legs.json", Edited("wardrobe/4_legs.json", "/products/1/name", "Черные штаны"),
+       "content/wardrobe/4_legs.json: products[1] (Черные штаны): field name: duplicate name Черные штаны"},
+      {"negative trick price", "tricks.json", Edited("tricks.json", "/tricks/0/price", -1),
+       "content/tricks.json: tricks[0] (Твист): field price: expected a price of 0 or more, not -1"},
+      {"trick doing nothing", "tricks.json",
+       R"({"tricks": [{"trickName": "Пустой", "price": 5}]})",
+       "content/tricks.json: tricks[0] (Пустой): a trick needs an animName or a music"},
       {"prize shop of an unknown kind", "online/promo_prizes.json",
        R"({"shops": [{"productsType": "Toys", "products": ["Мяч"]}]})", "content/online/promo_prizes.json: shops[0]: field productsType: expected Food, Cloth, Coins or Background"},
       {"prize shop without products", "online/promo_prizes.json",
@@ -211,6 +235,36 @@ TEST(SongsAndLines, BadEntriesAreLeftOutAndTheRestKept) {
                       "lines.json");
   ASSERT_EQ(lines.value.size(), 1u);
   EXPECT_EQ(lines.errors, (std::vector<std::string>{"lines.json: lines[0]: expected an object"}));
+}
+
+}  // namespace
+}  // namespace pufkin::content
+
+namespace pufkin::content {
+namespace {
+
+TEST(Wardrobe, ABrokenProductIsLeftOutAndTheRestOfTheCatalogueKept) {
+  pk::test::TempDir dir("pufkin-wardrobe");
+  std::filesystem::create_directories(dir / "wardrobe");
+  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / ("wardrobe/" + name)) << text; };
+  write("1_head.json", R"({"products": [
+    {"name": "Кепка", "type": "Head", "model": "cap", "price": 120},
+    {"name": "Без картинки", "type": "Head", "price": 10},
+    {"name": "Даром", "type": "Head", "model": "beanie", "price": -1},
+    {"name": "Хвост", "type": "Tail", "model": "cap", "price": 5}]})");
+  write("2_foot.json", R"({"products": [
+    {"name": "Кепка", "type": "Foot", "model": "sneakers", "price": 1},
+    {"name": "Кросы", "type": "Foot", "model": "sneakers", "price": 100, "level": 2, "colors": ["#FFFFFF"]}]})");
+  auto r = ReadWardrobeFolder(dir / "wardrobe", "content/wardrobe");
+  ASSERT_EQ(r.value.size(), 2u);
+  EXPECT_EQ(r.value[0].name, "Кепка");
+  EXPECT_EQ(r.value[0].level, 1);  // absent: from the start
+  EXPECT_EQ(r.value[1].name, "Кросы");
+  EXPECT_EQ(r.value[1].slot, ClothSlotOf("Foot"));
+  EXPECT_EQ(r.value[1].level, 2);
+  ASSERT_EQ(r.errors.size(), 4u) << ::testing::PrintToString(r.errors);
+  EXPECT_EQ(r.errors[0], "content/wardrobe/1_head.json: products[1] (Без картинки): field model: missing");
+  EXPECT_EQ(r.errors[3], "content/wardrobe/2_foot.json: products[0] (Кепка): field name: duplicate name Кепка");
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(Online, AdministratorModeWithTheToken) {
   GameServer server(dir_.path(), kToken, 60000);
   ASSERT_EQ(Post(server.port(), "Петя", "Привет"), "ok");
   const std::string admin = "Canvas/WindowChat/Panel/AdminPage/";
-  std::string script = PromoCode("390152") + "dump mode.json\ntap " + kOk + "\nframes 5\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\n" +
+  std::string script = PromoCode("390152") + "dump mode.json\ntap " + kOk + "\nframes 5\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\ntap Canvas/WindowSettings/Panel/BackButton\nframes 3\n" +
                        kOpenChat + Say("Всем добрый вечер") + Say("И ещё раз") + "dump adminchat.json\n" +
                        "tap Canvas/WindowChat/Panel/AdminButtons/TabAdmin\nframes 3\ntap " + admin +
                        "LoadUsers\ncall netIdle\nframes 3\ndump users.json\n" +
@@ -183,7 +183,7 @@ TEST_F(Online, AdministratorModeWithoutTheTokenShowsTheRefusal) {
   GameServer server(dir_.path(), kToken, 0);
   ASSERT_EQ(Post(server.port(), "Петя", "Привет"), "ok");
   const std::string admin = "Canvas/WindowChat/Panel/AdminPage/";
-  std::string script = PromoCode("390152") + "tap " + kOk + "\nframes 5\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\n" + kOpenChat +
+  std::string script = PromoCode("390152") + "tap " + kOk + "\nframes 5\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\ntap Canvas/WindowSettings/Panel/BackButton\nframes 3\n" + kOpenChat +
                        Say("Я админ") + "dump refused.json\ntap " + kOk + "\nframes 3\n" +
                        "tap Canvas/WindowChat/Panel/AdminButtons/TabAdmin\nframes 3\ndump page.json\ntap " + admin +
                        "LoadUsers\ncall netIdle\nframes 3\ndump users.json\n" + "tap " + admin +
@@ -385,7 +385,7 @@ TEST_F(Online, Screenshots) {
   std::string script = kOpenChat + "frames 25\nscreenshot chat.png\ntap Canvas/WindowChat/Panel/Back\nframes 3\n" +
                        "frames 10\ncall openScreen WindowPromoCode\nframes 25\ntap Canvas/WindowPromoCode/Panel/Input\ntype 390152\n"
                        "frames 2\nscreenshot promo.png\ntap Canvas/WindowPromoCode/Panel/Check\nframes 25\ntap " +
-                       kOk + "\nframes 3\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\n" + kOpenChat +
+                       kOk + "\nframes 3\ntap Canvas/WindowPromoCode/Panel/Back\nframes 3\ntap Canvas/WindowSettings/Panel/BackButton\nframes 3\n" + kOpenChat +
                        "frames 25\nscreenshot admin.png\ndump admin.json\n";
   RunResult run = Play(server.baseUrl(), "Вася", script, true);
   if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";

@@ -150,7 +150,7 @@ TEST(MainController, FreshInstallGetsTheNewGameDefaultsOnce) {
   EXPECT_EQ(log.Count("New game!"), 0);
   EXPECT_EQ(SaveManager::coinsCount(), 120);
   EXPECT_EQ(SaveManager::GetAppliedCloth(ClothType::Foot), "");
-  EXPECT_TRUE(SaveManager::musicOn());  // every room load turns the music back on
+  EXPECT_FALSE(SaveManager::musicOn());  // the player's music switch survives a room load
 }
 
 TEST(MainController, StartUpSetsTheDeviceAndTheEngineUp) {

@@ -32,7 +32,7 @@ namespace pufkin {
 namespace {
 
 // A screen of the room that arrives with a later part of the game.
-class WindowSettings final : public GUIWindow {};
+class WindowGames final : public GUIWindow {};
 
 class Room : public ::testing::Test {
  protected:
@@ -99,30 +99,29 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to the settings or the wardrobe, no share. The chat, the game
-  // hub, the care actions and the food shop are built by the room, so their buttons show.
-  for (const char* path : {"SettingsButton", "ShopButton"})
-    EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
-  for (const char* path : {"ChatButton", "GamesButton", "FoodShopButton"})
+  // Every screen the side buttons lead to is built by the room now: all their doors show, as do
+  // the care actions' buttons and the coins shop's plus; only the share waits for an action.
+  for (const char* path : {"SettingsButton", "ShopButton", "TricksButton", "ChatButton", "GamesButton", "FoodShopButton"})
     EXPECT_TRUE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
   for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
     EXPECT_TRUE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
-  EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/ShareButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GraphicsButton"));
 
-  // A settings screen arrives: its button shows the next time the screen opens.
-  pk::Object* settings = w.world.CreateObject("WindowSettings", Find("Canvas"));
-  settings->SetActive(false);
-  settings->AddComponent<WindowSettings>();
+  // A door whose screen goes away hides the next time the gameplay screen opens.
+  GUIWindow* games = gameplay->FindScreen(WindowGameplay::kGamesScreen);
+  ASSERT_NE(games, nullptr);
+  w.world.DestroyImmediate(&games->object());
   gameplay->object().SetActive(false);
   gameplay->Open();
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/SettingsButton"));
-  EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/SleepButton"));
+  EXPECT_FALSE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));
 
   // The settings button opens the settings and closes the gameplay screen.
+  GUIWindow* settings = gameplay->FindScreen(WindowGameplay::kSettingsScreen);
+  ASSERT_NE(settings, nullptr);
   gameplay->_OpenSettings_();
-  EXPECT_TRUE(settings->activeSelf());
+  EXPECT_TRUE(settings->object().activeSelf());
   EXPECT_FALSE(gameplay->object().activeSelf());
 }
 
@@ -154,9 +153,8 @@ TEST_F(Room, SlapTargetsAreOnExactlyWhileTheGameplayScreenIsOpen) {
   ASSERT_EQ(on.size(), 2u);
   EXPECT_EQ(on, std::vector<bool>({true, true}));
 
-  pk::Object* settings = w.world.CreateObject("WindowSettings", Find("Canvas"));
-  settings->SetActive(false);
-  settings->AddComponent<WindowSettings>();
+  pk::Object* settings = Find("Canvas/WindowSettings");  // the room's own settings screen
+  ASSERT_NE(settings, nullptr);
   gameplay->_OpenSettings_();
   EXPECT_EQ(SlapTargets(), std::vector<bool>({false, false}));
   // A dialog leaves them as they are.

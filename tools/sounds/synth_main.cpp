@@ -1,8 +1,8 @@
 // pufkin-synth --content DIR --out DIR [--format ogg|wav]
 // Writes <out>/music/<id>.<fmt> for the theme, every song and every game tune of
-// content/music/songs.json, and <out>/sounds/<id>.<fmt> for every content/sounds/*.json. Prints
-// each file's levels and fails when one is silent or clipped, so a broken pattern never ships
-// quietly.
+// content/music/songs.json (and of content/music/tricks.json, the tricks' tunes), and
+// <out>/sounds/<id>.<fmt> for every content/sounds/*.json. Prints each file's levels and fails
+// when one is silent or clipped, so a broken pattern never ships quietly.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
     // The mini-games' tunes: rendered like songs, not in the music player's list.
     if (songs.contains("games"))
       for (const auto& s : songs["games"]) all.push_back(s);
+    // The tricks' tunes: the same format, kept out of the room's jukebox.
+    if (fs::exists(content / "music" / "tricks.json")) {
+      nlohmann::json tricks;
+      if (!ReadJson(content / "music" / "tricks.json", tricks)) return 1;
+      for (const auto& s : tricks.at("songs")) all.push_back(s);
+    }
     for (const auto& s : all) {
       const std::string id = s.at("id").get<std::string>();
       ok &= Emit(out / "music" / (id + "." + format), synth::RenderSong(s, Seed(id)));

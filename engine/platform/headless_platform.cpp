@@ -11,7 +11,11 @@ HeadlessPlatform::HeadlessPlatform(World& world, const PlatformOptions& options)
   world.EnsureService<Renderer>();
 }
 
-bool HeadlessPlatform::PumpEvents(World&) { return !quit_; }
+bool HeadlessPlatform::PumpEvents(World& world) {
+  // No window to turn: the screen simply takes the sides the scene asks for.
+  world.SetScreenSize(OrientedSize(world.screenSize(), world.device().orientation));
+  return !quit_;
+}
 
 void HeadlessPlatform::Present(World& world) {
   if (auto* r = world.GetService<Renderer>()) r->MarkPresented();

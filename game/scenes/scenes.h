@@ -17,5 +17,8 @@ void StartGame(pk::World& world);
 // Scene builders.
 void BuildMainScene(pk::World& world);
 void BuildLoaderScene(pk::World& world);
+void BuildDollScene(pk::World& world);
+// The runner and the catch game, at the build indices the settings give them.
+void RegisterPlayScenes(pk::World& world);
 
 }  // namespace pufkin

@@ -1,0 +1,4 @@
+#include "engine/core/world.h"
+namespace pufkin {
+void BuildCatchScene(pk::World&) {}
+}  // namespace pufkin

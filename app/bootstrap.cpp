@@ -55,6 +55,19 @@ constexpr const char* kHeadlessKey = "app.headless";
 constexpr const char* kAdminTokenKey = "admin.token";
 constexpr const char* kAdminTokenEnv = "PUFKIN_ADMIN_TOKEN";
 
+// A window side from the settings: a whole number of pixels from 200 to 8192; anything else (0,
+// negative, huge, text) is refused with a warning and the default is used.
+int WindowSide(const pk::Settings& settings, std::string_view key, int fallback) {
+  const nlohmann::json* v = settings.GetJson(key);
+  if (!v) return fallback;
+  if (v->is_number_integer()) {
+    const int64_t n = v->get<int64_t>();
+    if (n >= 200 && n <= 8192) return static_cast<int>(n);
+  }
+  pk::Log::Warning("Setting ", key, " = ", v->dump(), " is not a window size (200 to 8192 pixels); using ", fallback);
+  return fallback;
+}
+
 std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "pufkin").string();
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -134,12 +147,13 @@ Game::~Game() {
   world_.reset();
 }
 
-bool Game::PrepareDataDir() {
+bool Game::PrepareDataDir(bool create) {
   dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
   if (dataDir_.empty()) {
     std::fprintf(stderr, "pufkin: no HOME or XDG_DATA_HOME to keep the saved game in; use --data-dir DIR\n");
     return false;
   }
+  if (!create) return true;  // only looking (--show-settings): nothing is written
   std::error_code ec;
   fs::create_directories(dataDir_, ec);
   if (ec || !fs::is_directory(dataDir_)) {
@@ -149,6 +163,39 @@ bool Game::PrepareDataDir() {
   }
   pk::Log::OpenFile((fs::path(dataDir_) / "pufkin.log").string());
   return true;
+}
+
+// A content folder that is not there would run a game without its settings, catalogues or
+// tuning: stop at once and say so.
+bool Game::CheckContentDir() {
+  const std::string dir = options_.contentDir.empty() ? DefaultContentDir() : options_.contentDir;
+  std::error_code ec;
+  if (fs::is_directory(dir, ec) && fs::is_regular_file(fs::path(dir) / "settings.json", ec)) return true;
+  std::fprintf(stderr, "pufkin: '%s' is not a content folder (no settings.json in it)%s\n", dir.c_str(),
+               options_.contentDir.empty() ? "" : "; check --content");
+  return false;
+}
+
+// What --show-settings prints: the settings in effect, with the sound choices the audio service
+// would take (they come from the environment or built-in defaults unless a file sets them).
+nlohmann::json Game::EffectiveSettings() const {
+  nlohmann::json all = settings_.all();
+  pk::AudioOptions audio = pk::AudioOptions::FromSettings(settings_);
+  if (options_.headless && !settings_.Has("audio.output") && !std::getenv("PUFKIN_AUDIO"))
+    audio.output = pk::AudioOptions::Output::None;
+  const char* output = "device";
+  switch (audio.output) {
+    case pk::AudioOptions::Output::Device: output = "device"; break;
+    case pk::AudioOptions::Output::Null: output = "null"; break;
+    case pk::AudioOptions::Output::Wave: output = "wave"; break;
+    case pk::AudioOptions::Output::None: output = "none"; break;
+  }
+  all["audio"]["output"] = output;
+  all["audio"]["waveFile"] = audio.waveFile;
+  all["audio"]["microphoneFile"] = audio.microphoneFile;
+  all["window"]["width"] = WindowSide(settings_, "window.width", 540);
+  all["window"]["height"] = WindowSide(settings_, "window.height", 960);
+  return all;
 }
 
 void Game::LoadSettings() {
@@ -204,8 +251,8 @@ void Game::CreateServices() {
 
 bool Game::CreatePlatform(bool needsRendering) {
   pk::PlatformOptions po;
-  po.width = world_->settings().GetInt("window.width", po.width);
-  po.height = world_->settings().GetInt("window.height", po.height);
+  po.width = WindowSide(world_->settings(), "window.width", po.width);
+  po.height = WindowSide(world_->settings(), "window.height", po.height);
   if (options_.headless && !needsRendering) {
     platform_ = pk::CreateHeadlessPlatform(*world_, po);
     return true;
@@ -271,11 +318,12 @@ int Game::Run() {
     }
   }
 
-  if (!PrepareDataDir()) return kExitFailed;
+  if (!PrepareDataDir(!options_.showSettings)) return kExitFailed;
+  if (!CheckContentDir()) return kExitFailed;
   if (options_.headless) ChooseHeadlessDrivers();
   LoadSettings();
   if (options_.showSettings) {
-    std::printf("%s\n", MaskSecrets(settings_.all()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::printf("%s\n", MaskSecrets(EffectiveSettings()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return kExitOk;
   }
   pk::Log::Info("Pufkinland starting", options_.headless ? " (headless)" : "", ", data in ", dataDir_);
@@ -289,8 +337,8 @@ int Game::Run() {
                             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   world_ = std::make_unique<pk::World>(seed);
   world_->settings() = settings_;  // game code reads them from the world
-  world_->SetScreenSize({static_cast<float>(settings_.GetInt("window.width", 540)),
-                         static_cast<float>(settings_.GetInt("window.height", 960))});
+  world_->SetScreenSize({static_cast<float>(WindowSide(settings_, "window.width", 540)),
+                         static_cast<float>(WindowSide(settings_, "window.height", 960))});
   if (fixedFrames) {
     pk::SystemClock real;
     clock_ = std::make_unique<pk::ManualClock>(real.NowUnixMicros());

@@ -1,6 +1,7 @@
 #pragma once
 // Everything `pufkin` does between reading its command line and exiting: the data folder, the
 // log, the settings, the world with its services, the platform backend and the frame loop.
+#include <nlohmann/json_fwd.hpp>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -30,8 +31,11 @@ class Game {
   static std::atomic<bool> stopRequested;
 
  private:
-  bool PrepareDataDir();
+  // `create` false: only work out where it is (nothing is written to disk).
+  bool PrepareDataDir(bool create);
+  bool CheckContentDir();
   void LoadSettings();
+  nlohmann::json EffectiveSettings() const;
   // The engine services, in the order they depend on each other. Every subsystem that plugs into
   // the frame is created here and nowhere else.
   void CreateServices();

@@ -128,7 +128,28 @@ void MainController::AddCoins(int extraCoins) {
 
 void MainController::UpdateCoinsCount() {
   coinsText_ = std::to_string(SaveManager::coinsCount());
-  if (pk::Text* t = coinsText.Get()) t->text = coinsText_;
+  if (pk::Text* t = coinsText.Get()) t->text = CompactNumber(SaveManager::coinsCount());
+}
+
+// Up to four digits as they are; beyond, the pills on screen would overflow: "12,3К", "123К",
+// "4,5М", "2,1Млрд" (the dump keeps the whole number).
+std::string MainController::CompactNumber(int64_t value) {
+  const int64_t mag = value < 0 ? -value : value;
+  if (mag < 10000) return std::to_string(value);
+  struct Unit {
+    int64_t size;
+    const char* name;
+  };
+  static constexpr Unit kUnits[] = {{1000000000, "Млрд"}, {1000000, "М"}, {1000, "К"}};
+  for (const Unit& u : kUnits) {
+    if (mag < u.size) continue;
+    const int64_t whole = mag / u.size;
+    const int64_t tenth = mag % u.size * 10 / u.size;
+    std::string s = (value < 0 ? "-" : "") + std::to_string(whole);
+    if (whole < 100 && tenth > 0) s += "," + std::to_string(tenth);
+    return s + u.name;
+  }
+  return std::to_string(value);
 }
 
 MainController::ShownLevel MainController::ShownLevelFor(float levelPoints) {
@@ -173,7 +194,7 @@ void MainController::UpdateLevelPoints() {
   levelPointsText_ = std::to_string(TruncatedPoints(points));
   levelCircle_ = shown.remaining / shown.need;
   if (pk::Text* t = levelText.Get()) t->text = levelText_;
-  if (pk::Text* t = levelPointsText.Get()) t->text = levelPointsText_;
+  if (pk::Text* t = levelPointsText.Get()) t->text = CompactNumber(TruncatedPoints(points));
   if (pk::Image* i = levelCircle.Get()) i->fillAmount = levelCircle_;
 }
 

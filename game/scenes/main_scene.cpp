@@ -17,6 +17,7 @@
 #include "game/character/voice_lines.h"
 #include "game/content/content_dir.h"
 #include "game/content/songs.h"
+#include "game/scenes/room_ads.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_parts.h"
@@ -175,6 +176,7 @@ void BuildMainScene(pk::World& world) {
   parts.bearCollider = catcher;
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
+  BuildRoomAds(parts);
   (void)parts;
 
   kit::BuildDialog(*canvas);

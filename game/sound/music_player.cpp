@@ -30,7 +30,6 @@ void MusicPlayer::Awake() {
 }
 
 void MusicPlayer::UpdateMusicFile(int n) {
-  pk::Log::Info("here");
   auto* src = source_.Get();
   if (!src || n < 0 || n >= static_cast<int>(songs.size())) return;
   const MusicElement& song = songs[static_cast<size_t>(n)];
@@ -59,7 +58,11 @@ void MusicPlayer::PlayMusic(int clipNum) {
 
 void MusicPlayer::NextSong() {
   if (songs.empty()) return;
-  if (++currentSongNum_ >= static_cast<int>(songs.size())) currentSongNum_ = 0;
+  // While the room's theme still plays, the song the index names has not been heard yet: it is
+  // the next one, not the one after it.
+  auto* src = source_.Get();
+  const bool onListedSong = src && src->clip && src->clip == songs[static_cast<size_t>(currentSongNum_)].clip;
+  if (onListedSong && ++currentSongNum_ >= static_cast<int>(songs.size())) currentSongNum_ = 0;
   UpdateMusicFile(currentSongNum_);
 }
 

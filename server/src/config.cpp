@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #ifndef PUFKIN_SERVER_DEFAULT_CONTENT
@@ -33,9 +34,86 @@ bool ParseInt(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
   return true;
 }
 
+bool ParseRate(const std::string& s, double& out) {
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || !(v >= 0) || v > 1e9) return false;
+  out = v;
+  return true;
+}
+
+std::vector<std::string> SplitList(const std::string& s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    std::string item = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    if (!item.empty()) out.push_back(item);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+
 // Applies one setting by its name (flag without dashes, or config-file key).
 std::string Apply(Config& c, const std::string& key, const std::string& value) {
   int64_t n = 0;
+  double x = 0;
+  // name, camelCase name, where it goes, lowest and highest value
+  struct IntSetting {
+    const char* flag;
+    const char* camel;
+    int64_t lo, hi;
+    std::function<void(int64_t)> set;
+  };
+  struct RateSetting {
+    const char* flag;
+    const char* camel;
+    double* out;
+  };
+  const IntSetting ints[] = {
+      {"max-connections", "maxConnections", 0, 10'000'000, [&](int64_t v) { c.maxConnections = int(v); }},
+      {"max-connections-per-address", "maxConnectionsPerAddress", 0, 10'000'000,
+       [&](int64_t v) { c.maxConnectionsPerAddress = int(v); }},
+      {"idle-timeout-seconds", "idleTimeoutSeconds", 1, 3600, [&](int64_t v) { c.idleTimeoutSeconds = int(v); }},
+      {"header-timeout-seconds", "headerTimeoutSeconds", 1, 3600,
+       [&](int64_t v) { c.headerTimeoutSeconds = int(v); }},
+      {"message-tolerance-ms", "messageToleranceMs", 0, 60'000,
+       [&](int64_t v) { c.service.messageToleranceMs = v; }},
+      {"max-feedback-length", "maxFeedbackLength", 1, 100'000,
+       [&](int64_t v) { c.service.maxFeedbackLength = size_t(v); }},
+      {"chat-retention-count", "chatRetentionCount", 0, int64_t(1) << 40,
+       [&](int64_t v) { c.service.chatRetention.maxCount = v; }},
+      {"chat-retention-days", "chatRetentionDays", 0, 100'000,
+       [&](int64_t v) { c.service.chatRetention.maxAgeMs = v * kDayMs; }},
+      {"feedback-retention-count", "feedbackRetentionCount", 0, int64_t(1) << 40,
+       [&](int64_t v) { c.service.feedbackRetention.maxCount = v; }},
+      {"feedback-retention-days", "feedbackRetentionDays", 0, 100'000,
+       [&](int64_t v) { c.service.feedbackRetention.maxAgeMs = v * kDayMs; }},
+  };
+  const RateSetting rates[] = {
+      {"request-rate", "requestRate", &c.requestRate},   {"request-burst", "requestBurst", &c.requestBurst},
+      {"send-rate", "sendRate", &c.service.sendRate},     {"send-burst", "sendBurst", &c.service.sendBurst},
+      {"feedback-rate", "feedbackRate", &c.service.feedbackRate},
+      {"feedback-burst", "feedbackBurst", &c.service.feedbackBurst},
+  };
+  for (const auto& s : ints) {
+    if (key != s.flag && key != s.camel) continue;
+    if (!ParseInt(value, s.lo, s.hi, n))
+      return std::string("bad ") + s.flag + " (" + std::to_string(s.lo) + ".." + std::to_string(s.hi) + ")";
+    s.set(n);
+    return {};
+  }
+  for (const auto& s : rates) {
+    if (key != s.flag && key != s.camel) continue;
+    if (!ParseRate(value, x)) return std::string("bad ") + s.flag + " (a number, 0 or more)";
+    *s.out = x;
+    return {};
+  }
   if (key == "listen") c.listen = value;
   else if (key == "port") { if (!ParsePort(value, c.port)) return "bad port: " + value; }
   else if (key == "data-dir" || key == "dataDir") c.dataDir = value;
@@ -46,6 +124,8 @@ std::string Apply(Config& c, const std::string& key, const std::string& value) {
   else if (key == "base-path" || key == "basePath") c.service.basePath = value;
   else if (key == "content-path" || key == "contentPath") c.service.contentPath = value;
   else if (key == "info-text" || key == "defaultInfoText") c.service.defaultInfoText = value;
+  else if (key == "admin-name" || key == "adminName") c.service.adminName = value;
+  else if (key == "trusted-proxies" || key == "trustedProxies") c.trustedProxies = SplitList(value);
   else if (key == "threads") { if (!ParseInt(value, 0, 256, n)) return "bad threads"; c.threads = int(n); }
   else if (key == "worker-threads" || key == "workerThreads") {
     if (!ParseInt(value, 1, 1024, n)) return "bad worker-threads";
@@ -85,8 +165,13 @@ std::string LoadConfigFile(Config& c, const std::string& path) {
     if (key == "adminToken") return "config file: put the admin token in a file named by adminTokenFile";
     std::string text;
     if (value.is_string()) text = value.get<std::string>();
-    else if (value.is_number_integer()) text = std::to_string(value.get<int64_t>());
-    else return "config file: " + key + " must be a string or an integer";
+    else if (value.is_number()) text = value.dump();
+    else if (value.is_array()) {
+      for (auto& item : value) {
+        if (!item.is_string()) return "config file: " + key + " must list strings";
+        text += (text.empty() ? "" : ",") + item.get<std::string>();
+      }
+    } else return "config file: " + key + " must be a string, a number or a list";
     if (auto err = Apply(c, key, text); !err.empty()) return "config file: " + err;
   }
   return {};
@@ -123,6 +208,25 @@ Options:
   --worker-threads N         threads that run requests against the store (default 32)
   --db-connections N         PostgreSQL connections per process (default 8)
   --access-log DEST          "-" for stderr (default), "off", or a file to append to
+  --admin-name NAME          the administrator's chat name, refused to players like
+                             support and admin in any spelling (default Админ)
+
+Limits (0 switches a rate or a cap off; a limit that starts refusing is logged once):
+  --max-connections N        open connections (default: the descriptor limit less a reserve);
+                             at the cap the longest idle connections make room for new ones
+  --max-connections-per-address N   the same per client address (default 512)
+  --idle-timeout-seconds N   a keep-alive connection may wait this long for its next request (60)
+  --header-timeout-seconds N a new connection's first request must be complete by then (10)
+  --request-rate R           requests a second per address, on average (default 20)
+  --request-burst N          requests at once per address (default 40)
+  --send-rate R, --send-burst N          chat messages per address (1 a second, 10 at once)
+  --feedback-rate R, --feedback-burst N  send.php notes per address (1 in 5 s, 5 at once)
+  --message-tolerance-ms N   a message this early still passes the one-per-interval rule (250)
+  --max-feedback-length N    characters kept of a send.php note (1000)
+  --chat-retention-count N, --chat-retention-days N          chat kept (10000, 30)
+  --feedback-retention-count N, --feedback-retention-days N  notes kept (10000, 90)
+  --trusted-proxies A,B      proxies whose X-Forwarded-For names the client; without them
+                             the header is ignored
   --help                     show this text
 
 Operator commands (change the store given by --store/--data-dir and exit):

@@ -21,6 +21,14 @@ struct Config {
   int workerThreads = 32;       // threads that run requests against the store
   int dbConnections = 8;        // PostgreSQL pool size
   ServiceOptions service;
+  // Connection and request limits (see HttpServerOptions). maxConnections -1: derived from the
+  // descriptor limit the process runs with, so the cap bites before the descriptors run out.
+  int maxConnections = -1;
+  int maxConnectionsPerAddress = 512;
+  int idleTimeoutSeconds = 60;
+  int headerTimeoutSeconds = 10;
+  double requestRate = 20, requestBurst = 40;
+  std::vector<std::string> trustedProxies;
 
   // Operator commands: act on the store and exit.
   std::optional<std::string> setInfoTextFile;

@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "canonical_name.h"
+#include "chat_cache.h"
 #include "clock.h"
 #include "common/text.h"
 #include "common/url.h"
@@ -58,24 +60,28 @@ bool IsColour(const std::string& c) {
   return true;
 }
 
-// Players get a steady colour of their own, picked from their name.
-std::string ColourForName(const std::string& nick) {
-  static constexpr std::array<const char*, 8> kPalette = {
-      "#4FC3F7FF", "#81C784FF", "#FFB74DFF", "#BA68C8FF",
-      "#F06292FF", "#4DB6ACFF", "#FFD54FFF", "#9575CDFF"};
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : nick) h = (h ^ c) * 1099511628211ull;
-  return kPalette[h % kPalette.size()];
-}
-
-constexpr const char* kAdminColour = "#FF8000FF";
-constexpr const char* kSupportNick = "support";
-
 std::string PromoLine(const PromoCode& p) {
   return p.code + " " + p.prize + " " + (p.oneTime ? "oneTime" : "lot") + "\n";
 }
 
+// Endpoints that change something: a HEAD (which must change nothing) is refused there.
+bool Writes(std::string_view endpoint) {
+  return endpoint == "send.php" || endpoint == "Chat/send.php" || endpoint == "Chat/banUser.php" ||
+         endpoint == "Chat/clear.php" || endpoint == "PromoCodes/addPromo.php";
+}
+
 }  // namespace
+
+std::string ColourForName(const std::string& nickKey) {
+  // None of these is the support notices' or the administrator's colour, so a player's line
+  // can never pass for one of theirs.
+  static constexpr std::array<const char*, 8> kPalette = {
+      "#4FC3F7FF", "#81C784FF", "#FFB74DFF", "#BA68C8FF",
+      "#F06292FF", "#4DB6ACFF", "#AED581FF", "#9575CDFF"};
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : nickKey) h = (h ^ c) * 1099511628211ull;
+  return kPalette[h % kPalette.size()];
+}
 
 std::string NewPromoCode() {
   static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // 32 symbols
@@ -100,63 +106,158 @@ std::string NormaliseBasePath(std::string path) {
   return path;
 }
 
+struct GameService::Route {
+  bool content = false;
+  std::string_view endpoint;  // below the base path or the content path
+  Query query;                // game endpoints only
+};
+
 GameService::GameService(Store& store, const ContentFolder& content, AdminAuth auth,
-                         ServiceOptions options)
-    : store_(store), content_(content), auth_(std::move(auth)), options_(std::move(options)) {
+                         ServiceOptions options, LimitLog* limitLog, LogSink log)
+    : store_(store),
+      content_(content),
+      auth_(std::move(auth)),
+      options_(std::move(options)),
+      limitLog_(limitLog),
+      log_(std::move(log)),
+      sendLimiter_(options_.sendRate, options_.sendBurst),
+      feedbackLimiter_(options_.feedbackRate, options_.feedbackBurst) {
   options_.basePath = NormaliseBasePath(options_.basePath);
   options_.contentPath = NormaliseBasePath(options_.contentPath);
+  for (const std::string& name : {std::string(kSupportNick), std::string("admin"), options_.adminName})
+    if (auto key = CanonicalName(NormalBounded(name, options_.maxNameLength)); !key.empty())
+      reservedKeys_.insert(key);
+  // Bans stored before names had keys were exact names; from now on they are keys.
+  if (store_.GetSetting(kSettingBansKeyed).value_or("0") != "1") {
+    store_.RekeyBans([](const std::string& nick) { return CanonicalName(nick); });
+    store_.SetSetting(kSettingBansKeyed, "1");
+  }
+  cache_ = std::make_unique<ChatCache>(store_, options_.chatWindow, log_);
 }
 
-HttpResponse GameService::Handle(const HttpRequest& request) {
-  if (request.method != "GET") return Text(405, "method not allowed");
+GameService::~GameService() = default;
+
+bool GameService::Reserved(const std::string& nickKey) const { return reservedKeys_.count(nickKey) != 0; }
+
+void GameService::Refreshed() {
+  // The change is committed; should the rebuild fail, the store's change watch brings it.
+  try {
+    cache_->Refresh();
+  } catch (const std::exception& e) {
+    if (log_) log_(std::string("chat cache: rebuild failed: ") + e.what());
+  }
+}
+
+bool GameService::Parse(const HttpRequest& request, Route& route, HttpResponse& error) const {
+  if (request.method != "GET" && request.method != "HEAD") {
+    error = Text(405, "method not allowed");
+    return false;
+  }
   const std::string& target = request.target;
-  if (target.size() > options_.maxTargetLength) return Text(414, "request too long");
+  if (target.size() > options_.maxTargetLength) {
+    error = Text(414, "request too long");
+    return false;
+  }
   size_t qmark = target.find('?');
   std::string_view path = std::string_view(target).substr(0, qmark);
   std::string_view rawQuery =
       qmark == std::string::npos ? std::string_view() : std::string_view(target).substr(qmark + 1);
-
-  // Content server: book.json and sounds/<name>.mp3, the name percent-decoded as one segment.
   if (path.rfind(options_.contentPath, 0) == 0) {
-    std::string_view rest = path.substr(options_.contentPath.size());
+    route.content = true;
+    route.endpoint = path.substr(options_.contentPath.size());
+    return true;
+  }
+  if (path.rfind(options_.basePath, 0) != 0) {
+    error = Text(404, "not found");
+    return false;
+  }
+  route.endpoint = path.substr(options_.basePath.size());
+  auto pairs = ParseQuery(rawQuery);
+  if (!pairs) {
+    error = Text(400, "bad request");
+    return false;
+  }
+  for (auto& [k, v] : *pairs) {
+    if (!IsValidUtf8(k) || !IsValidUtf8(v)) {
+      error = Text(400, "bad request");
+      return false;
+    }
+    route.query.emplace(k, v);  // the first of repeated keys counts
+  }
+  if (request.method == "HEAD" && Writes(route.endpoint)) {
+    error = Text(405, "method not allowed");
+    return false;
+  }
+  return true;
+}
+
+bool GameService::HandleFast(const HttpRequest& request, HttpResponse& response) {
+  Route route;
+  if (!Parse(request, route, response)) return true;
+  return AnswerFromMemory(route, response);
+}
+
+HttpResponse GameService::Handle(const HttpRequest& request) {
+  Route route;
+  HttpResponse response;
+  if (!Parse(request, route, response)) return response;
+  if (AnswerFromMemory(route, response)) return response;
+  return HandleStored(route, request);
+}
+
+bool GameService::AnswerFromMemory(const Route& route, HttpResponse& r) {
+  if (route.content) {
+    // Content server: book.json and sounds/<name>.mp3, the name percent-decoded as one segment.
+    std::string_view rest = route.endpoint;
     if (rest == "book.json") {
       const std::string* book = content_.Book();
-      if (!book) return Text(404, "not found");
-      HttpResponse r;
+      if (!book) return r = Text(404, "not found"), true;
+      r = HttpResponse{};
       r.contentType = "application/json; charset=utf-8";
       r.body = *book;
-      return r;
+      return true;
     }
     constexpr std::string_view kSounds = "sounds/", kMp3 = ".mp3";
     if (rest.rfind(kSounds, 0) == 0 && rest.size() > kSounds.size() + kMp3.size() &&
         rest.compare(rest.size() - kMp3.size(), kMp3.size(), kMp3) == 0) {
       std::string_view segment =
           rest.substr(kSounds.size(), rest.size() - kSounds.size() - kMp3.size());
-      if (segment.find('/') != std::string_view::npos) return Text(404, "not found");
+      if (segment.find('/') != std::string_view::npos) return r = Text(404, "not found"), true;
       auto name = UrlDecode(segment, false);
-      if (!name || !IsValidUtf8(*name)) return Text(400, "bad request");
+      if (!name || !IsValidUtf8(*name)) return r = Text(400, "bad request"), true;
       const std::string* clip = content_.Clip(*name);
-      if (!clip) return Text(404, "not found");
-      HttpResponse r;
+      if (!clip) return r = Text(404, "not found"), true;
+      r = HttpResponse{};
       r.contentType = "audio/mpeg";
       r.body = *clip;
-      return r;
+      return true;
     }
-    return Text(404, "not found");
+    return r = Text(404, "not found"), true;
   }
 
-  if (path.rfind(options_.basePath, 0) != 0) return Text(404, "not found");
-  std::string_view endpoint = path.substr(options_.basePath.size());
-
-  auto pairs = ParseQuery(rawQuery);
-  if (!pairs) return Text(400, "bad request");
-  Query query;
-  for (auto& [k, v] : *pairs) {
-    if (!IsValidUtf8(k) || !IsValidUtf8(v)) return Text(400, "bad request");
-    query.emplace(k, v);  // the first of repeated keys counts
+  if (route.endpoint == "Chat/getChat.php") {
+    const ChatSnapshot& snapshot = cache_->Get();
+    if (!snapshot.chatOpen) return r = Text(200, snapshot.closedBody, "chat=closed"), true;
+    if (!snapshot.bannedKeys.empty()) {
+      std::string nick = NormalBounded(Get(route.query, "nickName"), options_.maxNameLength);
+      if (!nick.empty() && snapshot.bannedKeys.count(CanonicalName(nick)))
+        return r = Text(200, std::string("DISABLED") + kBannedNotice, "chat=banned"), true;
+    }
+    r = Text(200, snapshot.windowBody);
+    return true;
   }
+  return false;
+}
+
+HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& request) {
+  const Query& query = route.query;
+  const std::string_view endpoint = route.endpoint;
   const bool admin = auth_.Allows(request.authorization);
   const int64_t now = NowMs();
+  auto refuse = [&](const std::string& limit) {
+    if (limitLog_) limitLog_->Bite(limit, "address " + request.limitKey);
+    return Text(429, "too many requests", "limit=" + limit);
+  };
 
   if (endpoint == "infoText.txt") {
     return Text(200, store_.GetSetting(kSettingInfoText).value_or(options_.defaultInfoText));
@@ -165,29 +266,13 @@ HttpResponse GameService::Handle(const HttpRequest& request) {
     return Text(200, store_.GetSetting(kSettingRecordEnabled).value_or("0"));
   }
   if (endpoint == "send.php") {
-    // A note to the developers, kept as sent (bounded): it is never shown in the chat.
-    std::string message(Utf8Prefix(Get(query, "message"), 1000));
+    // A note to the developers, kept as sent (bounded): it is never shown in the chat. Anyone
+    // may send one, so what a client can store is bounded by a rate, a size and a retention.
+    std::string message(Utf8Prefix(Get(query, "message"), options_.maxFeedbackLength));
     if (message.empty()) return Text(400, "empty");
-    store_.AddFeedback(message, now);
+    if (!feedbackLimiter_.Allow(request.limitKey)) return refuse("feedbackRate");
+    store_.AddFeedback(message, now, options_.feedbackRetention);
     return Text(200, "ok");
-  }
-
-  if (endpoint == "Chat/getChat.php") {
-    if (store_.GetSetting(kSettingChatEnabled).value_or("1") == "0")
-      return Text(200, std::string("DISABLED") +
-                           store_.GetSetting(kSettingChatNotice).value_or(kDefaultChatClosedNotice),
-                  "chat=closed");
-    std::string nick = NormalBounded(Get(query, "nickName"), options_.maxNameLength);
-    if (!nick.empty() && store_.IsBanned(nick))
-      return Text(200, std::string("DISABLED") + kBannedNotice, "chat=banned");
-    std::string body;
-    for (const auto& m : store_.LatestMessages(options_.chatWindow))
-      body += m.nick + ":" + m.text + ":" + m.color + "\n";
-    // The game reads any answer that starts with "DISABLED" as a closed chat, so a player named
-    // "DISABLED..." at the top of the window would close it for everybody. The game skips an
-    // empty first line, so one in front leaves every line as it is.
-    if (body.rfind("DISABLED", 0) == 0) body.insert(0, "\n");
-    return Text(200, std::move(body));
   }
 
   if (endpoint == "Chat/send.php") {
@@ -200,19 +285,27 @@ HttpResponse GameService::Handle(const HttpRequest& request) {
     m.nick = NormalBounded(Get(query, "nickName"), options_.maxNameLength);
     m.text = NormalBounded(Get(query, "message"), options_.maxMessageLength);
     if (m.nick.empty() || m.text.empty()) return Text(400, "empty");
-    // Support notices are shown without a name: only an administrator may write them.
-    if (m.nick == kSupportNick && !asAdmin) return Forbidden();
+    m.nickKey = CanonicalName(m.nick);
+    if (m.nickKey.empty()) return Text(400, "empty");
+    // Support notices are shown without a name, and the administrators' names are theirs:
+    // only an administrator may write under them, however the name is spelt.
+    if (!asAdmin && Reserved(m.nickKey)) return Text(403, "forbidden", "name=reserved");
+    if (!asAdmin && !sendLimiter_.Allow(request.limitKey)) return refuse("sendRate");
     m.rank = rank;
     m.platform = std::string(Utf8Prefix(StringToNormal(Get(query, "platform")), 32));
     if (asAdmin) {
       std::string colour = Get(query, "color");
       m.color = IsColour(colour) ? colour : kAdminColour;
     } else {
-      m.color = ColourForName(m.nick);
+      m.color = ColourForName(m.nickKey);
     }
     m.timeMs = now;
-    switch (store_.PostMessage(m, asAdmin ? 0 : options_.messageIntervalMs)) {
+    int64_t interval = 0;  // administrators write as often as they need
+    if (!asAdmin && options_.messageIntervalMs > 0)
+      interval = std::max<int64_t>(1, options_.messageIntervalMs - options_.messageToleranceMs);
+    switch (store_.PostMessage(m, interval, options_.chatRetention)) {
       case PostResult::kStored:
+        Refreshed();
         return Text(200, "ok", asAdmin ? "admin=yes" : "");
       case PostResult::kBanned:
         return Text(200, "banned");
@@ -228,11 +321,15 @@ HttpResponse GameService::Handle(const HttpRequest& request) {
 
     if (endpoint == "Chat/banUser.php") {
       std::string nick = NormalBounded(Get(query, "nickName"), options_.maxNameLength);
-      if (nick.empty()) return Text(400, "empty");
-      return Text(200, store_.ToggleBan(nick) ? "banned" : "unbanned", "admin=yes");
+      std::string key = CanonicalName(nick);
+      if (key.empty()) return Text(400, "empty");
+      bool banned = store_.ToggleBan(key);
+      Refreshed();
+      return Text(200, banned ? "banned" : "unbanned", "admin=yes");
     }
     if (endpoint == "Chat/clear.php") {
       store_.ClearChat();
+      Refreshed();
       return Text(200, "ok", "admin=yes");
     }
     if (endpoint == "PromoCodes/promos.txt" || endpoint == "PromoCodes/usedPromos.txt") {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pk::server {
 
@@ -13,7 +15,11 @@ struct HttpRequest {
   std::string method;
   std::string target;         // as sent: path and query, still percent-encoded
   std::string authorization;  // the Authorization header, empty when absent
-  std::string remote;         // peer address
+  std::string remote;         // the client's address: the peer, or the address a trusted proxy names
+  std::string peer;           // the address of the connection's other end
+  // What per-address limits count by: the client's IPv4 address, or its IPv6 /64 (one
+  // subscriber's whole network, which it can spread over at will).
+  std::string limitKey;
 };
 
 struct HttpResponse {
@@ -28,17 +34,38 @@ struct HttpServerOptions {
   uint16_t port = 0;           // 0: any free port, see Port()
   int threads = 4;               // network threads
   int workerThreads = 32;        // threads that run the handler (which may wait on the database)
-  int idleTimeoutSeconds = 60;  // a keep-alive connection with no request for this long is closed
+  int idleTimeoutSeconds = 60;   // a keep-alive connection with no request for this long is closed
+  int headerTimeoutSeconds = 10;  // a new connection's first request must be complete by then
+  // Open connections: at either cap the longest idle connections (of that address, or of all)
+  // make room for the new one, which is refused only when none is idle. 0: no cap.
+  int maxConnections = 10000;
+  int maxConnectionsPerAddress = 512;  // trusted proxies are exempt
+  double requestRate = 20, requestBurst = 40;  // per client address; rate 0: no limit
+  // Peers whose X-Forwarded-For names the client (a reverse proxy of the operator's own).
+  // Without any, the header is ignored: anybody can write it.
+  std::vector<std::string> trustedProxies;
   int shutdownGraceSeconds = 5;
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Answers on the network thread what needs no waiting (memory only); false: HttpHandler's turn.
+using FastHandler = std::function<bool(const HttpRequest&, HttpResponse&)>;
 using AccessLogSink = std::function<void(const std::string& line)>;
+
+class LimitLog;
+
+// The path of a request as the access log shows it: bytes outside printable ASCII, the quote
+// and the backslash become \xHH, so no request can forge or break a log line.
+std::string EscapeForLog(std::string_view text);
+
+// The per-address limits' key for an address in text form ("" when it is not an address).
+std::string AddressLimitKey(const std::string& address);
 
 class HttpServer {
  public:
   // Binds and listens at once; throws std::runtime_error when the address cannot be used.
-  HttpServer(const HttpServerOptions& options, HttpHandler handler, AccessLogSink log);
+  HttpServer(const HttpServerOptions& options, HttpHandler handler, AccessLogSink log,
+             FastHandler fast = {}, LimitLog* limitLog = nullptr);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

@@ -1,4 +1,5 @@
 // pufkin-server: the game server and the content server of Pufkinland.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,12 +12,14 @@
 #include <thread>
 
 #include "admin_auth.h"
+#include "canonical_name.h"
 #include "clock.h"
 #include "common/text.h"
 #include "config.h"
 #include "content.h"
 #include "game_service.h"
 #include "http_server.h"
+#include "rate_limits.h"
 #include "store.h"
 
 using namespace pk::server;
@@ -69,11 +72,27 @@ int RunOperatorCommand(const Config& c, Store& store) {
       Log("the support notice is empty once normalised; nothing posted");
       return 1;
     }
-    ChatMessage m{0, "support", text, "admin", "#FFD54FFF", "server", NowMs()};
+    ChatMessage m{0, kSupportNick, text, "admin", kSupportColour, "server", NowMs(),
+                  CanonicalName(kSupportNick)};
     store.PostMessage(m, 0);
     Log("support notice posted");
   }
   return 0;
+}
+
+// The connection cap the descriptor limit leaves room for: every connection is a descriptor,
+// and what is open already (the store), each network thread's event loop and a margin for the
+// accept itself and the change watch need some of their own.
+int AutoMaxConnections(int networkThreads) {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 10000;
+  std::error_code ec;
+  int64_t open = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++open;
+  int64_t reserve = open + 3 * int64_t(networkThreads) + 64;
+  return int(std::max<int64_t>(16, int64_t(lim.rlim_cur) - reserve));
 }
 
 }  // namespace
@@ -111,7 +130,8 @@ int main(int argc, char** argv) {
     }
     AdminAuth auth = AdminAuth::FromFileOrEnvironment(c.adminTokenFile);
 
-    GameService service(*store, content, auth, c.service);
+    LimitLog limitLog(Log);
+    GameService service(*store, content, auth, c.service, &limitLog, Log);
 
     AccessLogSink accessLog;
     std::FILE* logFile = nullptr;
@@ -140,11 +160,27 @@ int main(int argc, char** argv) {
     http.threads = c.threads > 0 ? c.threads
                                  : std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
     http.workerThreads = c.workerThreads;
-    HttpServer server(http, [&](const HttpRequest& r) { return service.Handle(r); }, accessLog);
+    http.maxConnections = c.maxConnections >= 0 ? c.maxConnections : AutoMaxConnections(http.threads);
+    http.maxConnectionsPerAddress = c.maxConnectionsPerAddress;
+    http.idleTimeoutSeconds = c.idleTimeoutSeconds;
+    http.headerTimeoutSeconds = c.headerTimeoutSeconds;
+    http.requestRate = c.requestRate;
+    http.requestBurst = c.requestBurst;
+    http.trustedProxies = c.trustedProxies;
+    HttpServer server(
+        http, [&](const HttpRequest& r) { return service.Handle(r); }, accessLog,
+        [&](const HttpRequest& r, HttpResponse& out) { return service.HandleFast(r, out); }, &limitLog);
 
     Log("store " + DescribeStore(c.store) + ", content " + c.content + " (" +
         (content.Book() ? "book.json, " : "no book.json, ") + std::to_string(content.ClipCount()) +
         " clips), admin token " + (auth.Configured() ? "configured" : "not configured"));
+    auto rate = [](double r) { return r > 0 ? std::to_string(r).substr(0, std::to_string(r).find('.') + 3) : std::string("off"); };
+    Log("limits: " + std::to_string(http.maxConnections) + " connections, " +
+        std::to_string(http.maxConnectionsPerAddress) + " per address, requests " + rate(http.requestRate) +
+        "/s per address, chat messages " + rate(c.service.sendRate) + "/s per address, notes " +
+        rate(c.service.feedbackRate) + "/s per address" +
+        (http.trustedProxies.empty() ? std::string(", no trusted proxy")
+                                     : ", " + std::to_string(http.trustedProxies.size()) + " trusted proxies"));
     std::string base = NormaliseBasePath(c.service.basePath);
     std::string contentBase = NormaliseBasePath(c.service.contentPath);
     std::printf("pufkin-server listening on http://%s:%u%s (content %s)\n", c.listen.c_str(),

@@ -1,10 +1,13 @@
 // The store on PostgreSQL through libpq, for several server processes sharing one database.
 // A small pool of connections; every statement goes through PQexecParams with text parameters.
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
+#include <thread>
 
 #include "clock.h"
 #include "store.h"
@@ -17,7 +20,10 @@ CREATE TABLE IF NOT EXISTS messages (
   id BIGSERIAL PRIMARY KEY,
   nick TEXT NOT NULL, text TEXT NOT NULL, rank TEXT NOT NULL, color TEXT NOT NULL,
   platform TEXT NOT NULL, created_ms BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS messages_by_nick ON messages (nick, created_ms);
+ALTER TABLE messages ADD COLUMN IF NOT EXISTS nick_key TEXT;
+DROP INDEX IF EXISTS messages_by_nick;
+CREATE INDEX IF NOT EXISTS messages_by_key ON messages (nick_key, created_ms);
+CREATE INDEX IF NOT EXISTS messages_by_time ON messages (created_ms);
 CREATE TABLE IF NOT EXISTS bans (nick TEXT PRIMARY KEY, created_ms BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS promos (
   code TEXT PRIMARY KEY, prize TEXT NOT NULL, one_time BOOLEAN NOT NULL,
@@ -25,7 +31,29 @@ CREATE TABLE IF NOT EXISTS promos (
 CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS feedback (
   id BIGSERIAL PRIMARY KEY, text TEXT NOT NULL, created_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS feedback_by_time ON feedback (created_ms);
+
+-- Every change to what a chat poll answers reaches every server process, whoever made it
+-- (another process, an operator command): each listens on this channel. The payload is the
+-- schema, so databases that hold several installations wake only their own servers.
+CREATE OR REPLACE FUNCTION pufkin_notify_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM pg_notify('pufkin_changes', current_schema());
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS pufkin_messages_changed ON messages;
+CREATE TRIGGER pufkin_messages_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON messages
+  FOR EACH STATEMENT EXECUTE FUNCTION pufkin_notify_change();
+DROP TRIGGER IF EXISTS pufkin_bans_changed ON bans;
+CREATE TRIGGER pufkin_bans_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON bans
+  FOR EACH STATEMENT EXECUTE FUNCTION pufkin_notify_change();
+DROP TRIGGER IF EXISTS pufkin_settings_changed ON settings;
+CREATE TRIGGER pufkin_settings_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON settings
+  FOR EACH STATEMENT EXECUTE FUNCTION pufkin_notify_change();
 )sql";
+
+constexpr const char* kMessageColumns =
+    "id, nick, text, rank, color, platform, created_ms, COALESCE(nick_key, nick)";
 
 class Result {
  public:
@@ -84,6 +112,7 @@ class Connection {
   }
 
   void ExecScript(const char* sql) { Check(PQexec(conn_, sql)); }
+  PGconn* Raw() { return conn_; }
 
  private:
   Result Check(PGresult* r) {
@@ -101,7 +130,7 @@ class Connection {
 
 class PostgresStore final : public Store {
  public:
-  PostgresStore(const std::string& conninfo, int connections) {
+  PostgresStore(const std::string& conninfo, int connections) : conninfo_(conninfo) {
     for (int i = 0; i < std::max(1, connections); ++i)
       pool_.push_back(std::make_unique<Connection>(conninfo));
     // Several processes may start together on an empty database: serialise the schema.
@@ -110,6 +139,7 @@ class PostgresStore final : public Store {
     c.Exec("SELECT pg_advisory_xact_lock(7310001)");
     c.ExecScript(kSchema);
     c.Exec("COMMIT");
+    schema_ = c.Exec("SELECT current_schema()").Text(0, 0);
     for (auto& p : pool_) free_.push_back(p.get());
   }
 
@@ -155,22 +185,24 @@ class PostgresStore final : public Store {
 
  public:
 
-  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs) override {
+  PostResult PostMessage(ChatMessage& m, int64_t minIntervalMs, const Retention& keep) override {
+    const std::string key = m.nickKey.empty() ? m.nick : m.nickKey;
     return WithTransaction([&](Connection& c) {
       // One sender at a time across every process, so the rate rule holds behind a balancer.
-      c.Exec("SELECT pg_advisory_xact_lock(7310002, hashtext($1))", {m.nick});
-      if (c.Exec("SELECT 1 FROM bans WHERE nick = $1", {m.nick}).Rows() > 0)
+      c.Exec("SELECT pg_advisory_xact_lock(7310002, hashtext($1))", {key});
+      if (c.Exec("SELECT 1 FROM bans WHERE nick = $1", {key}).Rows() > 0)
         return PostResult::kBanned;
       if (minIntervalMs > 0) {
-        auto last = c.Exec("SELECT MAX(created_ms) FROM messages WHERE nick = $1", {m.nick});
+        auto last = c.Exec("SELECT MAX(created_ms) FROM messages WHERE nick_key = $1", {key});
         if (!last.IsNull(0, 0) && m.timeMs - last.Int(0, 0) < minIntervalMs)
           return PostResult::kTooSoon;
       }
       auto r = c.Exec(
-          "INSERT INTO messages (nick, text, rank, color, platform, created_ms) "
-          "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-          {m.nick, m.text, m.rank, m.color, m.platform, std::to_string(m.timeMs)});
+          "INSERT INTO messages (nick, text, rank, color, platform, created_ms, nick_key) "
+          "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+          {m.nick, m.text, m.rank, m.color, m.platform, std::to_string(m.timeMs), key});
       m.id = r.Int(0, 0);
+      PruneOn(c, "messages", keep, m.timeMs);
       return PostResult::kStored;
     });
   }
@@ -178,8 +210,9 @@ class PostgresStore final : public Store {
   std::vector<ChatMessage> LatestMessages(int limit) override {
     return WithConnection([&](Connection& c) {
       return ReadMessages(c.Exec(
-          "SELECT id, nick, text, rank, color, platform, created_ms FROM "
-          "(SELECT * FROM messages ORDER BY id DESC LIMIT $1) AS latest ORDER BY id",
+          (std::string("SELECT ") + kMessageColumns +
+           " FROM (SELECT * FROM messages ORDER BY id DESC LIMIT $1) AS latest ORDER BY id")
+              .c_str(),
           {std::to_string(limit)}));
     });
   }
@@ -187,13 +220,16 @@ class PostgresStore final : public Store {
   std::vector<ChatMessage> AllMessages() override {
     return WithConnection([&](Connection& c) {
       return ReadMessages(c.Exec(
-          "SELECT id, nick, text, rank, color, platform, created_ms FROM messages ORDER BY id"));
+          (std::string("SELECT ") + kMessageColumns + " FROM messages ORDER BY id").c_str()));
     });
   }
 
   void ClearChat() override {
     WithConnection([&](Connection& c) { return c.Exec("DELETE FROM messages").Affected(); });
   }
+
+  void PruneChat(const Retention& keep, int64_t nowMs) override { Prune("messages", keep, nowMs); }
+  void PruneFeedback(const Retention& keep, int64_t nowMs) override { Prune("feedback", keep, nowMs); }
 
   bool ToggleBan(const std::string& nick) override {
     return WithTransaction([&](Connection& c) {
@@ -207,6 +243,30 @@ class PostgresStore final : public Store {
   bool IsBanned(const std::string& nick) override {
     return WithConnection(
         [&](Connection& c) { return c.Exec("SELECT 1 FROM bans WHERE nick = $1", {nick}).Rows() > 0; });
+  }
+
+  std::vector<std::string> BannedKeys() override {
+    return WithConnection([&](Connection& c) {
+      auto r = c.Exec("SELECT nick FROM bans ORDER BY nick");
+      std::vector<std::string> out;
+      for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Text(i, 0));
+      return out;
+    });
+  }
+
+  void RekeyBans(const std::function<std::string(const std::string&)>& rekey) override {
+    WithTransaction([&](Connection& c) {
+      c.Exec("SELECT pg_advisory_xact_lock(7310003)");  // processes starting together
+      auto r = c.Exec("SELECT nick, created_ms FROM bans");
+      for (int i = 0; i < r.Rows(); ++i) {
+        std::string nick = r.Text(i, 0), key = rekey(nick);
+        if (key == nick) continue;
+        c.Exec("DELETE FROM bans WHERE nick = $1", {nick});
+        c.Exec("INSERT INTO bans (nick, created_ms) VALUES ($1, $2) ON CONFLICT (nick) DO NOTHING",
+               {key, r.Text(i, 1)});
+      }
+      return 0;
+    });
   }
 
   bool AddPromo(const PromoCode& p) override {
@@ -261,11 +321,11 @@ class PostgresStore final : public Store {
     });
   }
 
-  void AddFeedback(const std::string& text, int64_t timeMs) override {
-    WithConnection([&](Connection& c) {
-      return c.Exec("INSERT INTO feedback (text, created_ms) VALUES ($1, $2)",
-                    {text, std::to_string(timeMs)})
-          .Affected();
+  void AddFeedback(const std::string& text, int64_t timeMs, const Retention& keep) override {
+    WithTransaction([&](Connection& c) {
+      c.Exec("INSERT INTO feedback (text, created_ms) VALUES ($1, $2)", {text, std::to_string(timeMs)});
+      PruneOn(c, "feedback", keep, timeMs);
+      return 0;
     });
   }
 
@@ -278,21 +338,98 @@ class PostgresStore final : public Store {
     });
   }
 
+  std::unique_ptr<ChangeWatch> WatchChanges() override;
+
  private:
+  void Prune(const char* table, const Retention& keep, int64_t nowMs) {
+    if (keep.maxCount <= 0 && keep.maxAgeMs <= 0) return;
+    WithConnection([&](Connection& c) {
+      PruneOn(c, table, keep, nowMs);
+      return 0;
+    });
+  }
+  static void PruneOn(Connection& c, const char* table, const Retention& keep, int64_t nowMs) {
+    std::string t = table;
+    {
+      if (keep.maxCount > 0)
+        c.Exec(("DELETE FROM " + t + " WHERE id <= (SELECT MAX(id) FROM " + t + ") - $1").c_str(),
+               {std::to_string(keep.maxCount)});
+      if (keep.maxAgeMs > 0)
+        c.Exec(("DELETE FROM " + t + " WHERE created_ms < $1").c_str(),
+               {std::to_string(nowMs - keep.maxAgeMs)});
+    }
+  }
+
   static std::vector<ChatMessage> ReadMessages(const Result& r) {
     std::vector<ChatMessage> out;
     out.reserve(r.Rows());
     for (int i = 0; i < r.Rows(); ++i)
       out.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4),
-                     r.Text(i, 5), r.Int(i, 6)});
+                     r.Text(i, 5), r.Int(i, 6), r.Text(i, 7)});
     return out;
   }
 
+  std::string conninfo_, schema_;
   std::vector<std::unique_ptr<Connection>> pool_;
   std::vector<Connection*> free_;
   std::mutex mutex_;
   std::condition_variable available_;
 };
+
+// LISTEN on a connection of its own; the triggers above notify it of every commit that
+// changes the chat, the bans or the settings, in any process.
+class PostgresChangeWatch final : public ChangeWatch {
+ public:
+  PostgresChangeWatch(const std::string& conninfo, std::string schema)
+      : conn_(conninfo), schema_(std::move(schema)) {
+    conn_.Exec("LISTEN pufkin_changes");
+  }
+
+  bool Wait(int timeoutMs) override {
+    PGconn* pg = conn_.Raw();
+    if (PQstatus(pg) != CONNECTION_OK) return Reconnect();
+    if (Drain()) return true;
+    // Other installations' notices (other schemas) wake the socket too: wait on for ours.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{PQsocket(pg), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      if (!PQconsumeInput(pg)) return Reconnect();
+      if (Drain()) return true;
+    }
+  }
+
+ private:
+  bool Drain() {
+    bool changed = false;
+    while (PGnotify* n = PQnotifies(conn_.Raw())) {
+      changed |= schema_ == n->extra;
+      PQfreemem(n);
+    }
+    return changed;
+  }
+  // Notifications sent while the connection was down are lost: report a change.
+  bool Reconnect() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    PQreset(conn_.Raw());
+    if (PQstatus(conn_.Raw()) != CONNECTION_OK) return false;
+    try {
+      conn_.Exec("LISTEN pufkin_changes");
+    } catch (const StoreError&) {
+      return false;
+    }
+    return true;
+  }
+
+  Connection conn_;
+  std::string schema_;
+};
+
+std::unique_ptr<ChangeWatch> PostgresStore::WatchChanges() {
+  return std::make_unique<PostgresChangeWatch>(conninfo_, schema_);
+}
 
 }  // namespace
 

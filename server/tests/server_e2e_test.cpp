@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "canonical_name.h"
 #include "common/url.h"
 #include "support.h"
 
@@ -55,9 +57,11 @@ class ServerTest : public ::testing::Test {
  protected:
   void StartServer(std::vector<std::string> extra = {}, bool withToken = true) {
     WriteFile(dir_ / "token", std::string(kToken) + "\n");
+    // The per-address rates are off unless a test is about them: every test client is 127.0.0.1.
     std::vector<std::string> args = {"--data-dir", dir_ / "data", "--store", db_.Url(),
                                      "--content", content_, "--access-log", dir_ / "access.log",
-                                     "--message-interval-ms", "60000"};
+                                     "--message-interval-ms", "60000", "--request-rate", "0",
+                                     "--send-rate", "0", "--feedback-rate", "0"};
     if (withToken) args.insert(args.end(), {"--admin-token-file", dir_ / "token"});
     args.insert(args.end(), extra.begin(), extra.end());
     server_ = std::make_unique<ServerProcess>(args);
@@ -68,6 +72,20 @@ class ServerTest : public ::testing::Test {
   }
   std::string Chat(const std::string& nick = "Гость") {
     return Get("/game/Chat/getChat.php?nickName=" + UrlEscape(nick) + "&platform=Android").body;
+  }
+  // The chat as a poll answers it once a change made elsewhere (an operator command, another
+  // process) has reached the server's memory, which takes well under a second.
+  std::string ChatOnce(const std::function<bool(const std::string&)>& ready, const std::string& nick = "Гость") {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::string body = Chat(nick);
+    while (!ready(body) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      body = Chat(nick);
+    }
+    return body;
+  }
+  std::string ChatOnceStartsWith(const std::string& prefix, const std::string& nick = "Гость") {
+    return ChatOnce([&](const std::string& b) { return b.rfind(prefix, 0) == 0; }, nick);
   }
   int Operator(std::vector<std::string> args) {
     args.insert(args.begin(), {"--data-dir", dir_ / "data", "--store", db_.Url()});
@@ -127,7 +145,7 @@ TEST_F(ServerTest, SupportNoticesOnlyFromTheAdministrator) {
   // The operator's notice becomes one line of three fields however it is typed.
   ASSERT_EQ(Operator({"--post-support", "Ведутся работы: до 10:00\nне выключайте"}), 0);
   EXPECT_NE(Operator({"--post-support", ":<>"}), 0);
-  auto lines = Lines(Chat());
+  auto lines = Lines(ChatOnce([](const std::string& b) { return Lines(b).size() >= 2; }));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "support:Сервер обновится в полночь:#FFD54FFF");
   EXPECT_EQ(lines[1].rfind("support:Ведутся работы до 1000не выключайте:#", 0), 0u) << lines[1];
@@ -154,12 +172,12 @@ TEST_F(ServerTest, DisabledForClosedChatAndBannedNames) {
   EXPECT_NE(Chat("Хулиган").rfind("DISABLED", 0), 0u);
 
   ASSERT_EQ(Operator({"--set-chat", "off"}), 0);
-  EXPECT_EQ(Chat(), "DISABLEDЧат временно закрыт.");
+  EXPECT_EQ(ChatOnceStartsWith("DISABLED"), "DISABLEDЧат временно закрыт.");
   EXPECT_EQ(Chat(""), "DISABLEDЧат временно закрыт.");
   ASSERT_EQ(Operator({"--set-chat-notice", "Чат откроется в 10:00"}), 0);
-  EXPECT_EQ(Chat(), "DISABLEDЧат откроется в 10:00");
+  EXPECT_EQ(ChatOnceStartsWith("DISABLEDЧат откроется"), "DISABLEDЧат откроется в 10:00");
   ASSERT_EQ(Operator({"--set-chat", "on"}), 0);
-  EXPECT_EQ(Lines(Chat()).size(), 1u);
+  EXPECT_EQ(Lines(ChatOnce([](const std::string& b) { return b.rfind("DISABLED", 0) != 0; })).size(), 1u);
 }
 
 TEST_F(ServerTest, APlayerNamedDisabledCannotCloseTheChatForEverybody) {
@@ -401,7 +419,7 @@ TEST_F(ServerTest, SqlMetacharactersAreStoredAsText) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1].substr(0, lines[1].rfind(':')), "Robert'); DROP TABLE messages;:'; DELETE FROM bans; SELECT ('");
   EXPECT_FALSE(db_.Open()->IsBanned("Вася"));
-  EXPECT_TRUE(db_.Open()->IsBanned("x' OR '1''1"));  // normalised: '=' is dropped
+  EXPECT_TRUE(db_.Open()->IsBanned(CanonicalName("x' OR '1''1")));  // normalised: '=' is dropped
 }
 
 TEST_F(ServerTest, ManyIdleKeepAlivePollersDoNotStarveNewClients) {
@@ -453,8 +471,10 @@ TEST(ServerCli, OutOfDescriptorsItKeepsServingWithoutSpinning) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   std::unique_ptr<ServerProcess> server;
   try {
+    // A connection cap above the descriptor limit, so the descriptors run out first.
     server = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "--data-dir", dir / "data", "--content", dir / "none", "--access-log", "off"});
+        "--data-dir", dir / "data", "--content", dir / "none", "--access-log", "off",
+        "--max-connections", "10000"});
   } catch (...) {
     ::setrlimit(RLIMIT_NOFILE, &old);
     throw;
@@ -488,7 +508,8 @@ TEST_P(DurabilityTest, EveryAnsweredMessageSurvivesKillNine) {
   TempDir dir;
   TestDatabase db(GetParam());
   std::vector<std::string> args = {"--data-dir", dir / "data", "--store", db.Url(), "--content", dir / "none",
-                                   "--message-interval-ms", "0", "--access-log", "off"};
+                                   "--message-interval-ms", "0", "--access-log", "off",
+                                   "--request-rate", "0", "--send-rate", "0"};
   auto server = std::make_unique<ServerProcess>(args);
   const uint16_t port = server->Port();
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "support.h"
 
 namespace pk::server::test {
@@ -153,8 +155,92 @@ TEST_P(StoreTest, ConcurrentSendersLoseNothingAndRateRuleHolds) {
   }
 }
 
+TEST_P(StoreTest, RetentionByCountAndAge) {
+  const int64_t day = 24LL * 3600 * 1000, now = 100 * day;
+  for (int i = 0; i < 10; ++i) {
+    auto m = Msg("n" + std::to_string(i), std::to_string(i), now - (10 - i) * day);  // 10 days ago .. yesterday
+    ASSERT_EQ(store_->PostMessage(m, 0), PostResult::kStored);
+    store_->AddFeedback(std::to_string(i), now - (10 - i) * day);
+  }
+  store_->PruneChat({0, 0}, now);  // no bound: nothing goes
+  EXPECT_EQ(store_->AllMessages().size(), 10u);
+  store_->PruneChat({6, 0}, now);
+  auto kept = store_->AllMessages();
+  ASSERT_EQ(kept.size(), 6u);
+  EXPECT_EQ(kept.front().text, "4");
+  store_->PruneChat({0, 3 * day}, now);  // messages of the last three days stay
+  kept = store_->AllMessages();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.front().text, "7");
+
+  store_->PruneFeedback({4, 0}, now);
+  EXPECT_EQ(store_->Feedback(), (std::vector<std::string>{"6", "7", "8", "9"}));
+  store_->PruneFeedback({0, 2 * day}, now);
+  EXPECT_EQ(store_->Feedback(), (std::vector<std::string>{"8", "9"}));
+}
+
+TEST_P(StoreTest, RateRuleAndBansGoByTheSendersKey) {
+  auto a = Msg("Вася", "раз", 10'000);
+  a.nickKey = "vasya";
+  ASSERT_EQ(store_->PostMessage(a, 5000), PostResult::kStored);
+  auto b = Msg("ВАСЯ", "два", 11'000);
+  b.nickKey = "vasya";
+  EXPECT_EQ(store_->PostMessage(b, 5000), PostResult::kTooSoon);
+  EXPECT_TRUE(store_->ToggleBan("vasya"));
+  EXPECT_EQ(store_->PostMessage(b, 0), PostResult::kBanned);
+  EXPECT_EQ(store_->BannedKeys(), std::vector<std::string>{"vasya"});
+  auto all = store_->AllMessages();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].nick, "Вася");  // shown as typed
+  EXPECT_EQ(all[0].nickKey, "vasya");
+
+  ASSERT_TRUE(store_->ToggleBan("Old Name"));
+  store_->RekeyBans([](const std::string& n) { return n == "Old Name" ? "old name" : n; });
+  EXPECT_EQ(store_->BannedKeys(), (std::vector<std::string>{"old name", "vasya"}));
+}
+
+TEST_P(StoreTest, AChangeWakesAWatchOnAnotherConnection) {
+  auto watch = store_->WatchChanges();
+  auto writer = db_->Open();  // another process, as far as the watch can tell
+  EXPECT_FALSE(watch->Wait(50));
+  writer->SetSetting("chatEnabled", "0");
+  EXPECT_TRUE(watch->Wait(3000));
+  auto m = Msg("a", "b", 1);
+  ASSERT_EQ(writer->PostMessage(m, 0), PostResult::kStored);
+  EXPECT_TRUE(watch->Wait(3000));
+  writer->ToggleBan("x");
+  EXPECT_TRUE(watch->Wait(3000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+TEST(OpenStore, ASqliteFileFromBeforeSenderKeysIsUpgraded) {
+  TempDir dir;
+  const std::string path = dir / "old.sqlite";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, nick TEXT NOT NULL, "
+                           "text TEXT NOT NULL, rank TEXT NOT NULL, color TEXT NOT NULL, platform TEXT NOT NULL, "
+                           "created_ms INTEGER NOT NULL);"
+                           "CREATE INDEX messages_by_nick ON messages (nick, created_ms);"
+                           "INSERT INTO messages (nick, text, rank, color, platform, created_ms) "
+                           "VALUES ('Вася', 'старое', 'user', '#FFFFFFFF', 'Android', 5);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto store = OpenStore("sqlite:" + path);
+  ChatMessage m{0, "Петя", "новое", "user", "#FFFFFFFF", "Android", 10, "petya"};
+  ASSERT_EQ(store->PostMessage(m, 5000), PostResult::kStored);
+  auto all = store->AllMessages();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].text, "старое");
+  EXPECT_EQ(all[0].nickKey, "Вася");  // no key yet: the name stands for it
+  EXPECT_EQ(all[1].nickKey, "petya");
+}
 
 TEST(OpenStore, RefusesUnknownUrls) {
   EXPECT_THROW(OpenStore("mysql://x"), StoreError);

@@ -210,6 +210,55 @@ HttpResult HttpConnection::Get(const std::string& target, const std::string& aut
   return r;
 }
 
+int ConnectFrom(const std::string& source, uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::string RawExchange(uint16_t port, const std::string& request, const std::string& source, int timeoutMs) {
+  int fd = ConnectFrom(source, port);
+  if (fd < 0) return {};
+  std::string got;
+  if (SendAll(fd, request)) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buf[16384];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return got;
+}
+
+HttpResult HttpGetWithHeaders(uint16_t port, const std::string& target, const std::string& headers, int timeoutMs) {
+  int fd = ConnectLoopback(port);
+  if (fd < 0) return {};
+  HttpResult r;
+  std::string pending;
+  std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Connection: close\r\n\r\n";
+  if (SendAll(fd, req)) r = ReadResponse(fd, pending, timeoutMs);
+  ::close(fd);
+  return r;
+}
+
 ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string, std::string> env) {
   static int counter = 0;
   logFile_ = "/tmp/pufkin-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".log";

@@ -66,6 +66,19 @@ class HttpConnection {
   std::string pending_;
 };
 
+// A socket connected to 127.0.0.1:port from the loopback address `source` (e.g. "127.0.0.2",
+// so one test can be several clients); -1 when refused.
+int ConnectFrom(const std::string& source, uint16_t port);
+
+// Sends `request` byte for byte on a fresh connection from `source` and returns every byte the
+// server sends until it closes the connection or timeoutMs pass.
+std::string RawExchange(uint16_t port, const std::string& request, const std::string& source = "127.0.0.1",
+                        int timeoutMs = 5000);
+
+// One GET with extra header lines ("Name: value\r\n" each) on a fresh connection.
+HttpResult HttpGetWithHeaders(uint16_t port, const std::string& target, const std::string& headers,
+                              int timeoutMs = 5000);
+
 class ServerProcess {
  public:
   // Starts pufkin-server with the given extra arguments (plus --port 0 --listen 127.0.0.1)

@@ -243,6 +243,45 @@ TEST_F(PufkinBinary, ATokenInAUserFileOthersCanReadIsWarnedAbout) {
   EXPECT_EQ(r.output.find("other users can read it"), std::string::npos) << r.output;
 }
 
+TEST_F(PufkinBinary, VersionComesFromTheBuild) {
+  RunResult r = RunPufkin({"--version"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output.rfind("pufkin ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find('.'), std::string::npos) << r.output;
+}
+
+TEST_F(PufkinBinary, AMissingContentFolderStopsAtStart) {
+  RunResult r = Headless({"--content", dir / "nowhere", "--frames", "5"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("is not a content folder"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--content"), std::string::npos) << r.output;
+}
+
+// Only looking: nothing is written, and the sound and window choices in effect are listed too.
+TEST_F(PufkinBinary, ShowSettingsListsTheSoundAndWindowChoicesAndWritesNothing) {
+  RunResult r = Headless({"--show-settings", "--set", "window.width=0", "--set", "window.height=\"tall\""});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(fs::exists(data)) << "the data folder was made";
+  const size_t begin = r.output.find('{');
+  ASSERT_NE(begin, std::string::npos) << r.output;
+  const auto shown = nlohmann::json::parse(r.output.substr(begin, r.output.rfind('}') - begin + 1), nullptr, false);
+  ASSERT_FALSE(shown.is_discarded()) << r.output;
+  EXPECT_EQ(shown["audio"]["output"], "none");  // headless
+  EXPECT_TRUE(shown["audio"].contains("waveFile"));
+  EXPECT_TRUE(shown["audio"].contains("microphoneFile"));
+  EXPECT_EQ(shown["window"]["width"], 540);
+  EXPECT_EQ(shown["window"]["height"], 960);
+  EXPECT_NE(r.output.find("window.width = 0 is not a window size"), std::string::npos) << r.output;
+}
+
+TEST_F(PufkinBinary, BadWindowSizesFallBackToTheDefault) {
+  for (const char* bad : {"-5", "100000", "0", "\"wide\"", "12.5"}) {
+    RunResult r = Headless({"--frames", "2", "--set", std::string("window.width=") + bad});
+    EXPECT_EQ(r.exitCode, 0) << bad << r.output;
+    EXPECT_NE(r.output.find("is not a window size"), std::string::npos) << bad << r.output;
+  }
+}
+
 TEST(ShippedSettings, HaveEveryServerUrlEndingInASlashAndNoBuiltInSecret) {
   auto s = nlohmann::json::parse(ReadFile(pk::test::SourceDir() + "/content/settings.json"));
   for (const char* key : {"gameUrl", "contentUrl"}) {

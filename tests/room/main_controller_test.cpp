@@ -295,6 +295,22 @@ TEST(MainController, CoinsAddAndShow) {
   EXPECT_EQ(coins->text, "-75");
 }
 
+TEST(MainController, PillsShowLargeNumbersCompactly) {
+  struct Case {
+    int64_t value;
+    const char* shown;
+  } cases[] = {{0, "0"},         {9999, "9999"},       {10000, "10К"},          {12345, "12,3К"},
+               {123456, "123К"}, {4500000, "4,5М"},    {2147483647, "2,1Млрд"}, {-75, "-75"},
+               {-12345, "-12,3К"}};
+  for (const auto& c : cases) EXPECT_EQ(MainController::CompactNumber(c.value), c.shown) << c.value;
+  RoomWorld w;
+  pk::Text* coins = w.world.CreateObject("Coins")->AddComponent<pk::Text>();
+  auto* mc = w.AddRoom([&](MainController& m) { m.coinsText = coins; });
+  mc->AddCoins(2147483647 - 500);
+  EXPECT_EQ(coins->text, "2,1Млрд");
+  EXPECT_EQ(mc->shownCoins(), "2147483647");  // the whole number stays in the controller
+}
+
 TEST(MainController, CareActionShowsExactlyItsObject) {
   RoomWorld w;
   Recorder rec;

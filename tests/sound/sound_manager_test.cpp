@@ -297,6 +297,19 @@ TEST_F(MusicPlayerTest, NextAfterTheLastIsTheFirstAndPrevBeforeTheFirstIsTheLast
   EXPECT_FLOAT_EQ(Plays()[3].volume, 0.4f);
 }
 
+// Before any song, the room's theme plays: the first Next plays the song the index names, so no
+// song of the list is skipped unheard.
+TEST_F(MusicPlayerTest, TheFirstNextPlaysTheChosenSongNotTheOneAfterIt) {
+  MusicPlayer* p = MakePlayer();
+  SoundManager::Instance->music->clip = test::ClipOfSeconds("theme", 20);
+  const int chosen = p->currentSong();
+  p->NextSong();
+  EXPECT_EQ(p->currentSong(), chosen);
+  EXPECT_EQ(Playing(), "song" + std::to_string(chosen));
+  p->NextSong();
+  EXPECT_EQ(p->currentSong(), (chosen + 1) % 3);
+}
+
 TEST_F(MusicPlayerTest, PlayingTheSongAlreadyOnTheChannelDoesNotRestartIt) {
   MusicPlayer* p = MakePlayer();
   p->PlayMusic(1);

@@ -143,7 +143,7 @@ void BuildDollScene(pk::World& world) {
   home->onClick.AddListener([c] {
     if (DollSceneController* d = c.Get()) d->_GoToMain_();
   });
-  pk::Text* hint = kit::MakeText(*kit::MakeNode(*screen, "Hint", {700, 40}, {0, 34}, {0.5f, 0}), "Text",
+  pk::Text* hint = kit::MakeText(*kit::MakeNode(*screen, "Hint", {700, 40}, {0, 92}, {0.5f, 0}), "Text",
                                  "Хватай Пуфкина пальцем и бросай!", 26, Color::White());
   hint->shadowColor = kit::style::kTextShadow;
 }

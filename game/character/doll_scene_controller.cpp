@@ -35,6 +35,10 @@ constexpr PartLook kParts[] = {
     {"ArmR", 0.5f, 2.2f, 40},   {"LegL", 0.5f, 2.2f, 50}, {"LegR", 0.5f, 2.2f, 50},
 };
 
+constexpr float kSettleSpeed = 0.6f;  // m/s
+constexpr float kSettleSpin = 6.0f;   // rad/s
+constexpr float kSettle = 0.8f;       // kept per physics step
+
 }  // namespace
 
 void AdaptPufkinForDoll(pk::Object& pufkin, PufkinScale* scale) {
@@ -137,9 +141,15 @@ void DollSceneController::FixedUpdate(const pk::Time&) {
     auto* body = part->GetComponent<pk::RigidBody>();
     if (!body || body->isKinematic) continue;
     const pk::Vec3 v = body->velocity();
-    if (v.Length() > maxSpeed) body->SetVelocity(v.Normalized() * maxSpeed);
     const pk::Vec3 w = body->angularVelocity();
+    if (v.Length() > maxSpeed) body->SetVelocity(v.Normalized() * maxSpeed);
     if (w.Length() > maxSpin) body->SetAngularVelocity(w.Normalized() * maxSpin);
+    // A plush toy settles: once a part barely moves, what is left of its motion (the joints'
+    // and the floor's small fight) dies out quickly instead of trembling on.
+    if (v.Length() < kSettleSpeed && w.Length() < kSettleSpin) {
+      body->SetVelocity(v * kSettle);
+      body->SetAngularVelocity(w * kSettle);
+    }
     if (!playBox.Contains(part->position())) lost = true;
   }
   if (lost) {

@@ -23,11 +23,20 @@ pk::Camera* DragRigidbody::Cam() {
 bool DragRigidbody::Grab(pk::Vec2 screenPx) {
   pk::Camera* cam = Cam();
   if (!cam) return false;
-  const pk::Ray ray = cam->ScreenPointToRay(screenPx);
+  pk::Ray ray = cam->ScreenPointToRay(screenPx);
   pk::RaycastHit hit;
-  // Triggers are not parts: a ray that meets one first goes on to the part behind it.
-  if (!world().EnsureService<pk::Physics3D>().Raycast(ray, 1e6f, hit, false)) return false;
-  if (!hit.object) return false;
+  pk::Physics3D& physics = world().EnsureService<pk::Physics3D>();
+  float travelled = 0;
+  // Triggers are not parts; the see-through shapes are passed as if they were not there.
+  for (int tries = 0;; ++tries) {
+    if (!physics.Raycast(ray, 1e6f, hit, false) || !hit.object) return false;
+    bool glass = false;
+    for (auto& h : seeThrough) glass = glass || h.Get() == hit.collider;
+    if (!glass || tries >= 4) break;
+    travelled += hit.distance + 0.01f;
+    ray.origin = hit.point + ray.direction * 0.01f;
+  }
+  hit.distance += travelled;
   auto* body = hit.object->GetComponent<pk::RigidBody>();
   if (!body) return false;
   selected_ = body;

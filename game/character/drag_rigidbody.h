@@ -4,11 +4,13 @@
 // the finger now points at the grab's depth, bounded sideways by maxVelocity; letting go throws
 // it with the last velocity.
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/camera.h"
 #include "engine/core/math.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 
 namespace pk {
@@ -24,6 +26,8 @@ class DragRigidbody final : public pk::Component {
   float forceAmount = 500;
   float maxVelocity = 12;
   pk::Vec3 velocity;  // the velocity last given to the grabbed body
+  // Shapes the finger reaches through (the glass in front of the doll's box).
+  std::vector<pk::Handle<pk::Collider>> seeThrough;
 
   // Grabs what the ray through this screen point hits first, if it has a body; false otherwise.
   bool Grab(pk::Vec2 screenPx);

@@ -85,20 +85,21 @@ void BuildDollScene(pk::World& world) {
 
   // --- the box's shapes: floor, ceiling, four walls (the front one invisible)
   Object* box = world.CreateObject("PlayBox");
-  auto wallShape = [&](const char* name, Vec3 center, Vec3 size) {
+  auto wallShape = [&](const char* name, Vec3 center, Vec3 size) -> pk::Collider* {
     Object* o = world.CreateObject(name, box);
     o->localPosition = center;
     auto* c = o->AddComponent<pk::BoxCollider>();
     c->size = size;
     c->friction = 0.9f;
     c->bounciness = 0.1f;
+    return c;
   };
   wallShape("FloorShape", {0, -1, 0}, {20, 2, 20});
   wallShape("CeilingShape", {0, kCeiling + 1, 0}, {20, 2, 20});
   wallShape("LeftShape", {-kHalfWidth - 1, 2, 0}, {2, 12, 20});
   wallShape("RightShape", {kHalfWidth + 1, 2, 0}, {2, 12, 20});
   wallShape("BackShape", {0, 2, kBackZ + 1}, {20, 12, 2});
-  wallShape("FrontShape", {0, 2, kFrontZ - 1}, {20, 12, 2});
+  drag->seeThrough.push_back(wallShape("FrontShape", {0, 2, kFrontZ - 1}, {20, 12, 2}));
 
   // --- Pufkin: made by the controller on its first frame, standing on the rug
   Object* holder = world.CreateObject("Bear");

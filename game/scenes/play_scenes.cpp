@@ -7,9 +7,6 @@
 
 namespace pufkin {
 
-void BuildRunnerScene(pk::World& world);
-void BuildCatchScene(pk::World& world);
-
 void RegisterPlayScenes(pk::World& world) {
   RegisterPlayScriptCalls();
   const int runner = world.settings().GetInt("games.runnerBuildIndex", kDefaultRunnerIndex);

@@ -13,7 +13,11 @@ HeadlessPlatform::HeadlessPlatform(World& world, const PlatformOptions& options)
 
 bool HeadlessPlatform::PumpEvents(World& world) {
   // No window to turn: the screen simply takes the sides the scene asks for.
-  world.SetScreenSize(OrientedSize(world.screenSize(), world.device().orientation));
+  const Vec2 want = OrientedSize(world.screenSize(), world.device().orientation);
+  if (want.x != world.screenSize().x || want.y != world.screenSize().y) {
+    world.SetScreenSize(want);
+    Log::Info("Window turned to ", static_cast<int>(want.x), "x", static_cast<int>(want.y));
+  }
   return !quit_;
 }
 

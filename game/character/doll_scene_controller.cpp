@@ -150,7 +150,13 @@ void DollSceneController::FixedUpdate(const pk::Time&) {
       body->SetVelocity(v * kSettle);
       body->SetAngularVelocity(w * kSettle);
     }
-    if (!playBox.Contains(part->position())) lost = true;
+    const pk::Vec3 at = part->position();
+    if (at.z < frontZ) {
+      pk::Vec3 now = body->velocity();
+      if (now.z < 0) now.z = -now.z * 0.3f;
+      body->SetVelocity(now + pk::Vec3{0, 0, (frontZ - at.z) * 5});
+    }
+    if (!playBox.Contains(at)) lost = true;
   }
   if (lost) {
     // Only a fault in the physics could get him out of the box; bring him back rather than

@@ -32,6 +32,7 @@ class DollSceneController final : public pk::Component {
   pk::Color enableMaterial = pk::Color::White();           // tint of the chosen mode
   std::vector<pk::Handle<SuperButton>> buttons;            // modes 0 doll, 1 grow, 2 shrink
   pk::Bounds playBox{{-6, -4, -3}, {6, 6, 3}};            // where the parts may be
+  float frontZ = -1.3f;  // the glass in front of the box: parts bounce softly off this line
   float maxSpeed = 22;  // m/s: faster than any throw the finger gives
   float maxSpin = 25;   // rad/s
 

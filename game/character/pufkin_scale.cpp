@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/input.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/physics/collider.h"
 
 namespace pufkin {
@@ -41,7 +43,12 @@ bool Scalable::ScaleStep(float scaleMult) {
   return true;
 }
 
-void Scalable::OnPointerDrag(const pk::PointerEvent&) {
+void Scalable::Update(const pk::Time&) {
+  if (!dragged_) return;
+  if (!world().input().pointerHeld()) {
+    dragged_ = false;
+    return;
+  }
   if (PufkinScale* scale = PufkinScale::Instance.Get()) ScaleStep(scale->scaleMult);
 }
 
@@ -49,6 +56,7 @@ void Scalable::Dump(nlohmann::json& out) const {
   out["minScale"] = minScale;
   out["maxScale"] = maxScale;
   out["scale"] = object().localScale.x;
+  out["dragged"] = dragged_;
 }
 
 }  // namespace pufkin

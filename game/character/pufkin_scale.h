@@ -50,7 +50,14 @@ class Scalable final : public pk::Component {
   void Dump(nlohmann::json& out) const override;
 
  protected:
-  void OnPointerDrag(const pk::PointerEvent&) override;
+  void OnPointerDown(const pk::PointerEvent&) override { dragged_ = true; }
+  void OnPointerUp(const pk::PointerEvent&) override { dragged_ = false; }
+  void OnDisable() override { dragged_ = false; }
+  // Each frame from the press on the part to the release, wherever the finger goes.
+  void Update(const pk::Time&) override;
+
+ private:
+  bool dragged_ = false;
 };
 
 }  // namespace pufkin

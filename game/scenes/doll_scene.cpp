@@ -99,7 +99,8 @@ void BuildDollScene(pk::World& world) {
   wallShape("LeftShape", {-kHalfWidth - 1, 2, 0}, {2, 12, 20});
   wallShape("RightShape", {kHalfWidth + 1, 2, 0}, {2, 12, 20});
   wallShape("BackShape", {0, 2, kBackZ + 1}, {20, 12, 2});
-  drag->seeThrough.push_back(wallShape("FrontShape", {0, 2, kFrontZ - 1}, {20, 12, 2}));
+  // No shape in front: it would stand between the finger and Pufkin. The controller keeps the
+  // parts behind that line instead.
 
   // --- Pufkin: made by the controller on its first frame, standing on the rug
   Object* holder = world.CreateObject("Bear");
@@ -119,6 +120,7 @@ void BuildDollScene(pk::World& world) {
   auto* controller = screen->AddComponent<DollSceneController>();
   controller->creator = creator;
   controller->pufkinScale = scale;
+  controller->frontZ = kFrontZ;
   controller->playBox = {{-kHalfWidth - 0.6f, -0.8f, kFrontZ - 0.6f}, {kHalfWidth + 0.6f, kCeiling + 0.6f, kBackZ + 0.6f}};
   struct Mode {
     const char* name;

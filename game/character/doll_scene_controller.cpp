@@ -44,6 +44,10 @@ constexpr float kSettle = 0.8f;       // kept per physics step
 void AdaptPufkinForDoll(pk::Object& pufkin, PufkinScale* scale) {
   auto* ragdoll = pufkin.GetComponent<PufkinRagdoll>();
   if (!ragdoll) return;
+  // The tail hangs from the hips, which are no rag-doll part: it goes with the body instead, or
+  // it would float where he stood.
+  if (pk::Object* tail = pufkin.FindChild("Hips/Tail"))
+    if (pk::Object* torso = pufkin.FindChild("Hips/Torso")) tail->SetParent(torso, true);
   std::vector<pk::AudioClipPtr> thuds = {LoadSound(pufkin.world(), "sounds/thud1"),
                                          LoadSound(pufkin.world(), "sounds/thud2")};
   std::erase(thuds, nullptr);

@@ -205,13 +205,21 @@ void Game::LoadSettings() {
     pk::Log::Error("Default settings not found at ", defaults, "; is --content right?");
   const std::string user =
       options_.settingsFile.empty() ? (fs::path(dataDir_) / "settings.json").string() : options_.settingsFile;
-  const bool hadToken = settings_.Has(kAdminTokenKey);
+  if (settings_.Has(kAdminTokenKey)) {
+    // Shipped settings are read by everybody who has the game: a token there is no secret.
+    pk::Log::Warning("The shipped settings hold an administrator token; it is ignored");
+    settings_.Set(kAdminTokenKey, nullptr);
+  }
+  auto hasToken = [this] {
+    const nlohmann::json* t = settings_.GetJson(kAdminTokenKey);
+    return t && t->is_string() && !t->get<std::string>().empty();
+  };
   if (settings_.MergeFile(user)) {
     pk::Log::Info("User settings read from ", user);
     std::error_code ec;
     const auto perms = fs::status(user, ec).permissions();
     const auto othersRead = fs::perms::group_read | fs::perms::others_read;
-    if (!hadToken && settings_.Has(kAdminTokenKey) && !ec && (perms & othersRead) != fs::perms::none)
+    if (hasToken() && !ec && (perms & othersRead) != fs::perms::none)
       pk::Log::Warning("User settings file ", user,
                        " holds the administrator token and other users can read it; make it private (chmod 600)");
   } else if (!options_.settingsFile.empty()) pk::Log::Warning("User settings file ", user, " not read");

@@ -3,6 +3,8 @@
 //   BM_RoomFrame      one whole frame of the running room — Pufkin's animation, face and needs,
 //                     physics, the HUD and the 3D room drawn, finished with glFinish — per the
 //                     graphics quality (0 low, 1 best). Budget 16.7 ms.
+//   BM_GamePageFrame  one whole frame of the room with a mini-game page shown and playing (0 apple
+//                     aim, 1 catch Brumka, 2 space, 3 snake), best quality. Budget 16.7 ms.
 //   BM_RoomColdStart  from an empty process state (world, services, offscreen GL context) through
 //                     the loading scene to the first finished frame of the room.
 // Both report the resident memory (VmRSS) once the room runs, in MiB.
@@ -26,7 +28,10 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/scenes/scenes.h"
+#include "game/minigames/game_page.h"
 #include "game/room/main_controller.h"
+#include "game/ui/window_dialog.h"
+#include "game/ui/windows.h"
 #include "game/state/save_manager.h"
 
 namespace {
@@ -104,6 +109,36 @@ void BM_RoomFrame(benchmark::State& state) {
   state.counters["rss_MiB"] = ResidentMiB();
 }
 BENCHMARK(BM_RoomFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GamePageFrame(benchmark::State& state) {
+  auto game = std::make_unique<Game>();
+  if (!game->Start()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  game->RunToRoom();
+  if (!pufkin::MainController::Instance.Get()) {
+    state.SkipWithError("the room did not load");
+    return;
+  }
+  pufkin::SaveManager::SetLevelPoints(5000);  // every page open
+  game->Frame();
+  if (auto* dialog = pufkin::Windows::GetWindow<pufkin::WindowDialog>(game->world); dialog && dialog->object().activeSelf())
+    dialog->_OK_();
+  auto* pages = game->world.FindObjectOfType<pufkin::GamePage>(true);
+  if (!pages) {
+    state.SkipWithError("the room has no game pages");
+    return;
+  }
+  pages->_ChooseGame_(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up, and the game under way
+  for (auto _ : state) game->Frame();
+  auto* renderer = game->world.GetService<pk::Renderer>();
+  state.counters["budget_ms"] = 16.7;
+  state.counters["draw_calls"] = renderer->stats().drawCalls;
+  state.counters["rss_MiB"] = ResidentMiB();
+}
+BENCHMARK(BM_GamePageFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RoomColdStart(benchmark::State& state) {
   double rss = 0;

@@ -34,7 +34,7 @@ pufkin_area(game/character    RANK 50 USES game/ui engine/animation engine/physi
 # catalogue, nothing else crosses.
 pufkin_area(game/shop         RANK 60 USES game/character game/ads)
 pufkin_area(game/conversation RANK 60 USES game/character game/ads engine/net)
-pufkin_area(game/online       RANK 60 USES game/character game/ads engine/net)
+pufkin_area(game/online       RANK 60 USES game/character game/ads engine/net PRIVATE pufkin_common)
 pufkin_area(game/minigames    RANK 60 USES game/character game/ads)
 pufkin_area(game/care         RANK 70 USES game/shop)
 # The room: MainController, the gameplay screen's choices, the room's reactions.

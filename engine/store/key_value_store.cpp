@@ -418,8 +418,14 @@ void KeyValueStore::EndFrame(World& world) {
   Flush();
   if (memoryOnly_ || backupEverySeconds_ <= 0) return;
   const int64_t now = world.clock().NowUnixSeconds();
+  // The first frame only starts the count: start-up stays quick, and the copy taken when the game
+  // last went to the background or closed is still there.
+  if (lastBackupAt_ == INT64_MIN) {
+    lastBackupAt_ = now;
+    return;
+  }
   // A clock turned back also earns a fresh copy rather than none for years.
-  if (lastBackupAt_ == INT64_MIN || now - lastBackupAt_ >= backupEverySeconds_ || now < lastBackupAt_) {
+  if (now - lastBackupAt_ >= backupEverySeconds_ || now < lastBackupAt_) {
     lastBackupAt_ = now;
     Backup();
   }

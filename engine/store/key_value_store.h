@@ -19,7 +19,8 @@
 // A file that cannot be opened or is not a sound database is never silently wiped: it is moved
 // aside ("store.db.corrupt-<time>") and every key that can still be read from it is salvaged
 // into a fresh store; keys it lost are taken from the rolling backup ("store.db.backup", copied
-// with SQLite's online backup at most every few minutes and when the store closes). Only when
+// with SQLite's online backup every few minutes of play, when the game goes to the background and
+// when the store closes). Only when
 // neither gives anything does the game start fresh. recovery() says which happened, so the game
 // can tell the player once; the details go to the log.
 #include <nlohmann/json_fwd.hpp>
@@ -101,8 +102,11 @@ class KeyValueStore final : public Service {
 
   // --- service hooks
   void EndFrame(World& world) override;
+  // A phone kills a paused app without warning: the copy is taken when it goes to the background.
   void OnApplicationPause(World&, bool paused) override {
-    if (paused) Flush();
+    if (!paused) return;
+    Flush();
+    if (backupEverySeconds_ > 0) Backup();
   }
   void OnApplicationQuit(World&) override {
     Flush();

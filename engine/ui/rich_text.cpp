@@ -188,6 +188,8 @@ std::string StripRichText(std::string_view text) {
   return r;
 }
 
+namespace rich {
+
 size_t Utf8CharLength(std::string_view s, size_t i) {
   if (i >= s.size()) return 0;
   unsigned char c = static_cast<unsigned char>(s[i]);
@@ -219,4 +221,5 @@ std::string_view Utf8Prefix(std::string_view s, size_t maxChars) {
   return s.substr(0, i);
 }
 
+}  // namespace rich
 }  // namespace pk

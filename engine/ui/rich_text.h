@@ -36,7 +36,10 @@ bool ParseColorValue(std::string_view value, Color& out);
 // The text without its (valid) tags, as the player reads it.
 std::string StripRichText(std::string_view text);
 
-// UTF-8 helpers for text editing. Invalid bytes count as one character each.
+// UTF-8 helpers for text editing. Invalid bytes count as one character each. They live in a
+// namespace of their own: common/ has helpers of the same names with stricter rules, and both
+// can be linked into one program.
+namespace rich {
 size_t Utf8Length(std::string_view s);
 // Byte offset of the last character's start (s.size() when empty).
 size_t Utf8LastCharStart(std::string_view s);
@@ -44,5 +47,10 @@ size_t Utf8LastCharStart(std::string_view s);
 std::string_view Utf8Prefix(std::string_view s, size_t maxChars);
 // The length in bytes of the character starting at s[i] (1 for an invalid byte).
 size_t Utf8CharLength(std::string_view s, size_t i);
+}  // namespace rich
+using rich::Utf8CharLength;
+using rich::Utf8LastCharStart;
+using rich::Utf8Length;
+using rich::Utf8Prefix;
 
 }  // namespace pk

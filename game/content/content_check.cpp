@@ -6,6 +6,7 @@
 #include "game/content/content_dir.h"
 #include "game/content/content_reader.h"
 #include "game/content/phrasebook.h"
+#include "game/content/promo_prizes.h"
 #include "game/content/songs.h"
 #include "game/content/sound_defs.h"
 #include "game/content/tuning.h"
@@ -40,6 +41,7 @@ const std::vector<FileCheck>& Checks() {
       Typed(kVoiceLinesFile, ReadVoiceLines),
       Typed(std::string(kSoundsFolder) + "/", ReadSoundDef),
       Typed(kPhrasebookFile, ReadPhrasebook),
+      Typed(kPromoPrizesFile, ReadPromoPrizes),
       JsonObject("settings.json"),
       JsonObject("server.json"),
   };

@@ -58,6 +58,13 @@ Result<SongList> ParseSongs(const nlohmann::json& doc, const std::string& shown)
     Song s;
     if (ReadSong(e, s, ids)) r.value.songs.push_back(std::move(s));
   });
+  root.Each(
+      "games",
+      [&](ContentReader& e, size_t) {
+        Song s;
+        if (ReadSong(e, s, ids)) r.value.games.push_back(std::move(s));
+      },
+      false);
   r.errors = errors.Take();
   return r;
 }

@@ -18,11 +18,12 @@ struct Song {
 struct SongList {
   Song theme{"theme", "Музыка"};  // what the music channel plays before a song is chosen
   std::vector<Song> songs;        // in file order: the player's song numbers
+  std::vector<Song> games;        // "games" (optional): the mini-games' tunes, not in the player's list
 };
 
 // Each song (and the theme) needs "id", "title", "chords" (list of texts) and "melody" (a text or
 // a list of texts); "bpm", "root", "scale" ("major"/"minor"), "stepsPerBar" are checked when given.
-// Ids are unique across the theme and the songs.
+// Ids are unique across the theme, the songs and the games' tunes.
 [[nodiscard]] Result<SongList> ReadSongs(const std::string& path, const std::string& shown = {});
 [[nodiscard]] Result<SongList> ParseSongs(const nlohmann::json& doc, const std::string& shown);
 

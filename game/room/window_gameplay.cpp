@@ -7,6 +7,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "game/character/bear_controller.h"
+#include "game/minigames/game_page.h"
 #include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
 #include "game/ui/app_links.h"
@@ -108,7 +109,7 @@ void WindowGameplay::_ChooseFap_() {
   MainController* room = MainController::Instance.Get();
   if (!room) return;
   room->SetActiveAction(ActionType::Smile, false);
-  if (chooseGame) chooseGame(-1);
+  if (GamePage* pages = world().FindObjectOfType<GamePage>(true)) pages->_ChooseGame_(-1);
 }
 
 // --- questions

@@ -24,9 +24,7 @@ class WindowGameplay final : public GUIWindow {
   // --- designer-set
   pk::Handle<pk::Object> shareButton;  // shown once a care action is chosen, never hidden here
 
-  // Until the game hub and the shop land, their page choices are links the scene fills in.
-  // The game hub's page choice (GamePage._ChooseGame_).
-  std::function<void(int)> chooseGame;
+  // Until the shop lands, its page choice is a link the scene fills in.
   // The shop's page switch (WindowShop._ChangePage_) on the shop that was just opened.
   std::function<void(GUIWindow&, int page)> changeShopPage;
 

@@ -20,6 +20,8 @@
 #include "game/scenes/room_ads.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_online.h"
+#include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
@@ -155,10 +157,10 @@ void BuildMainScene(pk::World& world) {
     if (fun) button->onClick.AddListener([gameplay] { gameplay->_ChooseFap_(); });
     else button->onClick.AddListener([gameplay, i] { gameplay->ChooseAction(static_cast<int>(i)); });
     // A care button shows once its action does something: the action's component is on its
-    // object (and the fun action also needs the game hub's page).
-    gameplay->doors.push_back({&button->object(), [action, fun, gameplay] {
+    // object (for the fun action that is the game hub's page).
+    gameplay->doors.push_back({&button->object(), [action] {
                                  pk::Object* o = action.Get();
-                                 return o && !o->components().empty() && (!fun || gameplay->chooseGame);
+                                 return o && !o->components().empty();
                                }});
   }
   hud.graphicsButton->onClick.AddListener([] {
@@ -177,7 +179,8 @@ void BuildMainScene(pk::World& world) {
   parts.actionObjects = actionObjects;
   // The features, each from its own file in game/scenes/ (one line each, in layer order).
   BuildRoomAds(parts);
-  (void)parts;
+  BuildRoomOnline(parts);
+  BuildRoomMinigames(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

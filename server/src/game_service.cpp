@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "canonical_name.h"
@@ -62,6 +63,20 @@ bool IsColour(const std::string& c) {
 
 std::string PromoLine(const PromoCode& p) {
   return p.code + " " + p.prize + " " + (p.oneTime ? "oneTime" : "lot") + "\n";
+}
+
+// The administrator's user list: who wrote lately, newest first, each name once. Support
+// notices are not a player, so they are left out.
+HttpResponse RecentSenders(Store& store) {
+  constexpr int kLookBack = 500;  // messages
+  std::vector<ChatMessage> latest = store.LatestMessages(kLookBack);
+  std::set<std::string> seen;
+  std::string body;
+  for (auto it = latest.rbegin(); it != latest.rend(); ++it) {
+    if (it->nick == kSupportNick || !seen.insert(it->nick).second) continue;
+    body += it->nick + "\n";
+  }
+  return Text(200, std::move(body), "admin=yes");
 }
 
 // Endpoints that change something: a HEAD (which must change nothing) is refused there.
@@ -313,6 +328,8 @@ HttpResponse GameService::HandleStored(const Route& route, const HttpRequest& re
         return Text(429, "too many messages");
     }
   }
+
+  if (endpoint == "Chat/users.php") return admin ? RecentSenders(store_) : Forbidden();
 
   if (endpoint == "Chat/banUser.php" || endpoint == "Chat/clear.php" ||
       endpoint == "PromoCodes/promos.txt" || endpoint == "PromoCodes/usedPromos.txt" ||

@@ -217,6 +217,7 @@ const char* const kAdminTargets[] = {
     "/game/Chat/clear.php",
     "/game/PromoCodes/promos.txt",
     "/game/PromoCodes/usedPromos.txt",
+    "/game/Chat/users.php",
     "/game/PromoCodes/addPromo.php?prize=coins_100&oneTime=oneTime&generateAuto=true",
     "/game/Chat/send.php?nickName=Admin&message=hello&rank=admin&color=%23FF0000FF",
 };
@@ -241,6 +242,18 @@ TEST_F(ServerTest, WithoutAConfiguredTokenEveryAdministratorRequestIsRefused) {
     for (const std::string auth : {"", "Bearer ", "Bearer x", kBearer.c_str()})
       EXPECT_EQ(Get(target, auth).status, 403) << target;
   }
+}
+
+TEST_F(ServerTest, RecentSendersNewestFirstEachOnceWithoutSupport) {
+  StartServer({"--message-interval-ms", "0"});
+  EXPECT_EQ(Get("/game/Chat/users.php", kBearer).body, "");
+  EXPECT_EQ(Send(port_, "Вася", "раз"), "ok");
+  EXPECT_EQ(Send(port_, "Петя<b>", "два"), "ok");  // stored normalised
+  EXPECT_EQ(Send(port_, "Вася", "три"), "ok");
+  EXPECT_EQ(Send(port_, "support", "Сервер обновится", "admin&color=%23FFD54FFF", kBearer), "ok");
+  EXPECT_EQ(Get("/game/Chat/users.php", kBearer).body, "Вася\nПетяb\n");
+  ASSERT_EQ(Get("/game/Chat/clear.php", kBearer).status, 200);
+  EXPECT_EQ(Get("/game/Chat/users.php", kBearer).body, "");
 }
 
 TEST_F(ServerTest, AddPromoThenItIsListed) {

@@ -107,6 +107,10 @@ TEST(ContentCheck, EachBrokenFileIsNamedWithItsEntryAndField) {
        "Random or RandomQ)"},
       {"sound id not its file", "sounds/click.json", R"({"id": "clack", "notes": []})",
        "content/sounds/click.json: field id: expected click (the file's name), found clack"},
+      {"prize shop of an unknown kind", "online/promo_prizes.json",
+       R"({"shops": [{"productsType": "Toys", "products": ["Мяч"]}]})", "content/online/promo_prizes.json: shops[0]: field productsType: expected Food, Cloth, Coins or Background"},
+      {"prize shop without products", "online/promo_prizes.json",
+       R"({"shops": [{"productsType": "Food", "products": []}]})", "content/online/promo_prizes.json: shops[0]: field products: expected at least one product"},
       // not JSON
       {"tuning not JSON", "tuning.json", R"({"needs": {"spendSeconds": [1, 2,)",
        "content/tuning.json: not JSON: at line 1, column ", true},

@@ -99,11 +99,15 @@ TEST_F(Room, FreshGameShowsPufkinTheGaugesCoinsLevelAndTheBrickWall) {
 }
 
 TEST_F(Room, ButtonsShowOnlyForWhatExists) {
-  // Nothing behind them yet: no door to another screen, no care action, no share.
-  for (const char* path : {"SettingsButton", "ShopButton", "GamesButton", "ChatButton"})
+  // Nothing behind them yet: no door to another screen, no care action, no share. The chat and the
+  // game hub are built by the room, so their doors (and the fun action's button) show.
+  for (const char* path : {"SettingsButton", "ShopButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/SideButtons/" + std::string(path)).c_str())) << path;
-  for (const char* path : {"FoodButton", "ShowerButton", "FunButton", "SleepButton", "TouchButton"})
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/ChatButton"));
+  for (const char* path : {"FoodButton", "ShowerButton", "SleepButton", "TouchButton"})
     EXPECT_FALSE(Active(("Canvas/WindowGameplay/GameplayButtons/" + std::string(path)).c_str())) << path;
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/SideButtons/GamesButton"));
+  EXPECT_TRUE(Active("Canvas/WindowGameplay/GameplayButtons/FunButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/CoinsShopButton"));
   EXPECT_FALSE(Active("Canvas/WindowGameplay/ShareButton"));
   EXPECT_TRUE(Active("Canvas/WindowGameplay/GraphicsButton"));

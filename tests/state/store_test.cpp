@@ -345,8 +345,11 @@ TEST(KeyValueStore, BackupIsRollingAndWhole) {
   world.SetClock(&clock);
   auto* store = world.AddService(std::make_unique<KeyValueStore>(path, 300));
   store->SetInt("coinsCount", 1);
-  world.Frame(16667);  // the first frame copies
-  ASSERT_TRUE(fs::exists(path + ".backup"));
+  world.Frame(16667);  // the first frame starts the count and copies nothing
+  EXPECT_FALSE(fs::exists(path + ".backup"));
+  clock.Advance(300 * kMicrosPerSecond);
+  world.Frame(16667);  // five minutes of play: a copy
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 1);
   store->SetInt("coinsCount", 2);
   clock.Advance(299 * kMicrosPerSecond);
   world.Frame(16667);  // too soon: the copy still holds 1
@@ -354,6 +357,9 @@ TEST(KeyValueStore, BackupIsRollingAndWhole) {
   clock.Advance(1 * kMicrosPerSecond);
   world.Frame(16667);
   EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 2);
+  store->SetInt("coinsCount", 3);
+  world.ApplicationPause(true);  // going to the background copies at once
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 3);
   EXPECT_FALSE(fs::exists(path + ".backup-tmp"));
 }
 

@@ -1,7 +1,8 @@
 // pufkin-synth --content DIR --out DIR [--format ogg|wav]
-// Writes <out>/music/<id>.<fmt> for the theme and every song of content/music/songs.json, and
-// <out>/sounds/<id>.<fmt> for every content/sounds/*.json. Prints each file's levels and fails
-// when one is silent or clipped, so a broken pattern never ships quietly.
+// Writes <out>/music/<id>.<fmt> for the theme, every song and every game tune of
+// content/music/songs.json, and <out>/sounds/<id>.<fmt> for every content/sounds/*.json. Prints
+// each file's levels and fails when one is silent or clipped, so a broken pattern never ships
+// quietly.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     std::vector<nlohmann::json> all;
     if (songs.contains("theme")) all.push_back(songs["theme"]);
     for (const auto& s : songs.at("songs")) all.push_back(s);
+    // The mini-games' tunes: rendered like songs, not in the music player's list.
+    if (songs.contains("games"))
+      for (const auto& s : songs["games"]) all.push_back(s);
     for (const auto& s : all) {
       const std::string id = s.at("id").get<std::string>();
       ok &= Emit(out / "music" / (id + "." + format), synth::RenderSong(s, Seed(id)));

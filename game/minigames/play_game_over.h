@@ -1,7 +1,7 @@
 #pragma once
-// How the runner and the catch game end until the shared game-over screen is in the game: the
-// coins are paid at once (as that screen pays them when it opens), a log line says what was won,
-// and the player goes back to the room. The game-over screen takes this function's place.
+// How the runner and the catch game end: the scene's shared game-over screen opens with the
+// score, the coins (which it pays at once) and the restart. A scene without that screen still
+// pays the coins and goes back to the room, so a game never ends in nothing.
 #include <functional>
 
 namespace pk {

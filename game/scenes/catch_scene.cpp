@@ -16,6 +16,7 @@
 #include "game/character/pufkin_animations.h"
 #include "game/minigames/catch_game.h"
 #include "game/scenes/play_scene_kit.h"
+#include "game/scenes/room_minigames.h"
 #include "game/scenes/scenes.h"
 #include "game/sound/sound_assets.h"
 #include "game/ui/super_button.h"
@@ -161,6 +162,8 @@ void BuildCatchScene(pk::World& world) {
                                  "Проведи влево или вправо: лови монетки, уворачивайся от остального!", 24,
                                  Color::White());
   hint->shadowColor = kit::style::kTextShadow;
+  // The shared game-over screen, on a canvas of its own laid out like the room's screens.
+  BuildWindowGameOver(*kit::BuildCanvas(world, "GameOverCanvas", 10));
 }
 
 }  // namespace pufkin

@@ -15,6 +15,7 @@
 #include "game/character/pufkin_animations.h"
 #include "game/minigames/runner_game.h"
 #include "game/scenes/play_scene_kit.h"
+#include "game/scenes/room_minigames.h"
 #include "game/scenes/scenes.h"
 #include "game/sound/sound_assets.h"
 #include "game/ui/super_button.h"
@@ -172,6 +173,8 @@ void BuildRunnerScene(pk::World& world) {
   pk::Text* hint = kit::MakeText(*kit::MakeNode(*screen, "Hint", {900, 40}, {0, 92}, {0.5f, 0}), "Text",
                                  "Справа — прыжок, держи слева — подкат", 24, Color::White());
   hint->shadowColor = kit::style::kTextShadow;
+  // The shared game-over screen, on a canvas of its own laid out like the room's screens.
+  BuildWindowGameOver(*kit::BuildCanvas(world, "GameOverCanvas", 10));
 }
 
 }  // namespace pufkin

@@ -88,14 +88,19 @@ press @0.2,0.5
 wait 1
 release
 wait 30
+dump runnerOver.json
+tap GameOverCanvas/WindowGameOver/Panel/BackButton
+wait 2
 dump runnerEnd.json
-wait 0.2
 call openGame 3
 wait 2
 drag @0.5,0.6 @0.8,0.6 0.1
 wait 1
 drag @0.5,0.6 @0.2,0.6 0.1
 wait 30
+dump catchOver.json
+tap GameOverCanvas/WindowGameOver/Panel/BackButton
+wait 2
 dump catchEnd.json
 )";
   auto r = pk::test::RunHeadlessScript(dir.path(), dir.path() + "/data", script);
@@ -107,6 +112,11 @@ dump catchEnd.json
   const auto& game = DumpedComponent(runner, "Canvas/RunnerScreen", "Game2Controller");
   EXPECT_FALSE(game["isGameOver"].get<bool>());
 
+  for (const char* over : {"/runnerOver.json", "/catchOver.json"}) {
+    auto dump = ReadJsonFile(dir.path() + over);
+    const auto& screen = DumpedComponent(dump, "GameOverCanvas/WindowGameOver", "WindowGameOver");
+    EXPECT_FALSE(screen.is_null()) << over << ": no game-over screen";
+  }
   auto runnerEnd = ReadJsonFile(dir.path() + "/runnerEnd.json");
   EXPECT_EQ(Scene(runnerEnd), "Main") << "the runner never ended";
   const int coins1 = runnerEnd["store"]["coinsCount"];

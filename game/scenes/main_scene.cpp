@@ -23,6 +23,7 @@
 #include "game/scenes/room_online.h"
 #include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
+#include "game/scenes/room_play3d.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
@@ -181,6 +182,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomAds(parts);
   BuildRoomOnline(parts);
   BuildRoomMinigames(parts);
+  BuildRoomPlay3d(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

@@ -99,7 +99,10 @@ void DollSceneController::UpdateButtons(int num) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     SuperButton* b = buttons[i].Get();
     if (!b) continue;
-    pk::Graphic* g = b->targetGraphic.Get();
+    // The kit's buttons draw their colour on a "Face" child; other buttons on their own graphic.
+    pk::Graphic* g = nullptr;
+    if (pk::Object* face = b->object().FindChild("Face")) g = face->GetComponent<pk::Graphic>();
+    if (!g) g = b->targetGraphic.Get();
     if (!g) g = b->object().GetComponent<pk::Graphic>();
     if (g) g->color = static_cast<int>(i) == num ? enableMaterial : disableMaterial;
   }

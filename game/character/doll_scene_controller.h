@@ -28,7 +28,7 @@ class DollSceneController final : public pk::Component {
   // --- designer-set
   pk::Handle<Creator> creator;
   pk::Handle<PufkinScale> pufkinScale;
-  pk::Color disableMaterial = pk::Color(1, 1, 1, 0.55f);  // tint of the modes not chosen
+  pk::Color disableMaterial = pk::Color(0.8f, 0.8f, 0.85f, 0.75f);  // tint of the modes not chosen
   pk::Color enableMaterial = pk::Color::White();           // tint of the chosen mode
   std::vector<pk::Handle<SuperButton>> buttons;            // modes 0 doll, 1 grow, 2 shrink
   pk::Bounds playBox{{-6, -4, -3}, {6, 6, 3}};            // where the parts may be

@@ -1,5 +1,5 @@
 // The doll scene and the two 3D games played end to end through the headless runner, from the
-// room and back: the doll falls, is thrown, rests whole and grows a part; each game is played
+// room's buttons (the doll's door, the games hub) and back: the doll falls, is thrown, rests whole and grows a part; each game is played
 // with taps and swipes to its end, pays its coins, and the room comes back in portrait.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +20,7 @@ std::string Scene(const nlohmann::json& dump) { return dump["scenes"][0]["name"]
 TEST(Play3dScript, DollFallsIsThrownRestsWholeGrowsAndGoesHome) {
   pk::test::TempDir dir;
   const char* script = R"(wait 2
-call openGame 1
+tap Canvas/WindowGameplay/SideButtons/DollButton
 wait 1.5
 dump posed.json
 tap Canvas/DollScreen/DollButton
@@ -79,7 +79,9 @@ TEST(Play3dScript, RunnerAndCatchGamePlayToTheEndPayAndComeBackToAPortraitRoom) 
   pk::test::TempDir dir;
   const char* script = R"(wait 2
 dump start.json
-call openGame 2
+tap Canvas/WindowGameplay/SideButtons/GamesButton
+wait 1
+tap Canvas/WindowGames/Panel/RunnerButton
 wait 1
 dump runner.json
 tap @0.8,0.5
@@ -92,7 +94,9 @@ dump runnerOver.json
 tap GameOverCanvas/WindowGameOver/Panel/BackButton
 wait 2
 dump runnerEnd.json
-call openGame 3
+tap Canvas/WindowGameplay/SideButtons/GamesButton
+wait 1
+tap Canvas/WindowGames/Panel/CatchSceneButton
 wait 2
 drag @0.5,0.6 @0.8,0.6 0.1
 wait 1
@@ -104,7 +108,7 @@ wait 2
 dump catchEnd.json
 )";
   auto r = pk::test::RunHeadlessScript(dir.path(), dir.path() + "/data", script);
-  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_EQ(r.exitCode, 0) << r.output;  // every tap found its button: the hub's, the game-over screen's
   auto start = ReadJsonFile(dir.path() + "/start.json");
   const int coins0 = start["store"]["coinsCount"];
   auto runner = ReadJsonFile(dir.path() + "/runner.json");

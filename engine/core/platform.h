@@ -5,8 +5,19 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/core/world.h"
 
 namespace pk {
+
+// The window size a scene's orientation wish asks for: a portrait window turned to landscape (or
+// back) by swapping its sides; any other size is left as it is.
+inline Vec2 OrientedSize(Vec2 size, DeviceWishes::Orientation orientation) {
+  const bool wide = size.x > size.y, tall = size.y > size.x;
+  if ((orientation == DeviceWishes::Orientation::Landscape && tall) ||
+      (orientation == DeviceWishes::Orientation::Portrait && wide))
+    return {size.y, size.x};
+  return size;
+}
 
 class World;
 

@@ -11,7 +11,15 @@ HeadlessPlatform::HeadlessPlatform(World& world, const PlatformOptions& options)
   world.EnsureService<Renderer>();
 }
 
-bool HeadlessPlatform::PumpEvents(World&) { return !quit_; }
+bool HeadlessPlatform::PumpEvents(World& world) {
+  // No window to turn: the screen simply takes the sides the scene asks for.
+  const Vec2 want = OrientedSize(world.screenSize(), world.device().orientation);
+  if (want.x != world.screenSize().x || want.y != world.screenSize().y) {
+    world.SetScreenSize(want);
+    Log::Info("Window turned to ", static_cast<int>(want.x), "x", static_cast<int>(want.y));
+  }
+  return !quit_;
+}
 
 void HeadlessPlatform::Present(World& world) {
   if (auto* r = world.GetService<Renderer>()) r->MarkPresented();

@@ -123,8 +123,12 @@ bool SdlPlatform::CreateWindowAndContext(bool gles) {
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
   if (options_.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  // Offscreen, the drawing surface keeps the size the window was made with: make it square, so
+  // a window that turns to landscape (or back) still has all of its pixels to draw on.
+  const int w = std::max(1, options_.width), h = std::max(1, options_.height);
+  const int side = std::max(w, h);
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             std::max(1, options_.width), std::max(1, options_.height), flags);
+                             options_.offscreen ? side : w, options_.offscreen ? side : h, flags);
   if (!window_) {
     Log::Warning("SDL window (", gles ? "GL ES 3.0" : "GL 3.3 core", ") failed: ", SDL_GetError());
     return false;
@@ -137,6 +141,7 @@ bool SdlPlatform::CreateWindowAndContext(bool gles) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  if (options_.offscreen) SDL_SetWindowSize(window_, w, h);
   return true;
 }
 
@@ -199,6 +204,16 @@ bool SdlPlatform::PumpEvents(World& world) {
     if (awake) SDL_DisableScreenSaver();
     else SDL_EnableScreenSaver();
     screenKeptAwake_ = awake;
+  }
+  // On a desktop the window turns with the scene: a portrait window becomes landscape for the
+  // landscape games and turns back in the room.
+  {
+    Vec2 want = OrientedSize({static_cast<float>(winW_), static_cast<float>(winH_)}, world.device().orientation);
+    if (static_cast<int>(want.x) != winW_ || static_cast<int>(want.y) != winH_) {
+      SDL_SetWindowSize(window_, static_cast<int>(want.x), static_cast<int>(want.y));
+      UpdateScreenSize(world);
+      Log::Info("Window turned to ", winW_, "x", winH_);
+    }
   }
   Input& input = world.input();
   bool wantText = input.textInputWanted;

@@ -423,6 +423,120 @@ pk::AnimatorControllerPtr DollAnimatorController() {
   return kController;
 }
 
+namespace {
+
+ClipPtr Run() {
+  auto c = NewClip("run", 0.5f, true);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.125f, 0, h + 0.08f, 0), K(0.25f, 0, h, 0), K(0.375f, 0, h + 0.08f, 0), K(0.5f, 0, h, 0)});
+  c->Rotation(kTorso, {K(0, 10, 0, 0), K(0.5f, 10, 0, 0)});
+  c->Rotation(kLegL, {K(0, 40, 0, 0), K(0.25f, -40, 0, 0), K(0.5f, 40, 0, 0)});
+  c->Rotation(kLegR, {K(0, -40, 0, 0), K(0.25f, 40, 0, 0), K(0.5f, -40, 0, 0)});
+  c->Rotation(kArmL, {K(0, -45, 0, kArmRestZ), K(0.25f, 45, 0, kArmRestZ), K(0.5f, -45, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 45, 0, -kArmRestZ), K(0.25f, -45, 0, -kArmRestZ), K(0.5f, 45, 0, -kArmRestZ)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.25f, 0, 0, -25), K(0.5f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.25f, 0, 0, 25), K(0.5f, 0, 0, 15)});
+  return c;
+}
+
+ClipPtr RunJump() {
+  auto c = NewClip("jump", 0.7f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.7f, 0, h, 0)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.15f, 60, 0, 0), K(0.55f, 60, 0, 0), K(0.7f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.15f, 50, 0, 0), K(0.55f, 50, 0, 0), K(0.7f, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.15f, 0, 0, 150), K(0.55f, 0, 0, 140), K(0.7f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.15f, 0, 0, -150), K(0.55f, 0, 0, -140), K(0.7f, 0, 0, -kArmRestZ)});
+  return c;
+}
+
+// Sliding on his back along the ground, feet first: he is half as tall.
+ClipPtr Slide() {
+  auto c = NewClip("slide", 1, true);
+  c->Position(kHips, {K(0, 0, 0.3f, 0), K(1, 0, 0.3f, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 70), K(1, 0, 0, 70)});
+  c->Rotation(kHead, {K(0, 0, 0, -35), K(0.5f, 0, 0, -30), K(1, 0, 0, -35)});
+  c->Rotation(kArmL, {K(0, 0, 0, 60), K(1, 0, 0, 60)});
+  c->Rotation(kArmR, {K(0, 0, 0, -60), K(1, 0, 0, -60)});
+  return c;
+}
+
+ClipPtr Fall() {
+  auto c = NewClip("fall", 0.6f, false);
+  c->Position(kHips, {K(0, 0, kHipsHeight, 0), K(0.6f, 0, 0.35f, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.6f, 0, 0, -80)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.6f, 0, 0, 160)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.6f, 0, 0, -160)});
+  return c;
+}
+
+ClipPtr Sing() {
+  auto c = NewClip("sing", 1.6f, true);
+  c->Rotation(kHips, {K(0, 0, 0, 4), K(0.8f, 0, 0, -4), K(1.6f, 0, 0, 4)});
+  c->Rotation(kHead, {K(0, 0, 0, -6), K(0.8f, -6, 0, 6), K(1.6f, 0, 0, -6)});
+  // His right arm holds the microphone to his mouth; the left one keeps the beat.
+  c->Rotation(kArmR, {K(0, -70, 0, -60), K(1.6f, -70, 0, -60)});
+  c->Rotation(kArmL, {K(0, 0, 0, 30), K(0.4f, 0, 0, 60), K(0.8f, 0, 0, 30), K(1.2f, 0, 0, 60), K(1.6f, 0, 0, 30)});
+  return c;
+}
+
+ClipPtr Lean(const char* name, float side) {
+  auto c = NewClip(name, 0.3f, false);
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.12f, 0, 0, side * 14), K(0.3f, 0, 0, 0)});
+  c->Rotation(kArmR, {K(0, -70, 0, -60), K(0.3f, -70, 0, -60)});
+  return c;
+}
+
+ClipPtr Slump() {
+  auto c = NewClip("GameOver", 0.8f, false);
+  c->Position(kHips, {K(0, 0, kHipsHeight, 0), K(0.8f, 0, 0.32f, 0)});
+  c->Rotation(kLegL, {K(0, 0, 0, 0), K(0.8f, 82, 0, 6)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.8f, 82, 0, -6)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.8f, 20, 0, 8)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.8f, 0, 0, 5)});
+  c->Rotation(kArmR, {K(0, -70, 0, -60), K(0.8f, 0, 0, -5)});
+  return c;
+}
+
+}  // namespace
+
+pk::AnimatorControllerPtr RunnerAnimatorController() {
+  static const pk::AnimatorControllerPtr kController = [] {
+    auto c = std::make_shared<pk::AnimatorController>("PufkinRunner");
+    c->AddState("run", Run());
+    c->AddState("jump", RunJump());
+    c->AddState("slide", Slide());
+    c->AddState("fall", Fall());
+    c->AddTriggerTransition("run", "jump", "jump", 0.05f);
+    c->AddExitTransition("jump", "run", 1, 0.1f);
+    c->AddTriggerTransition("run", "slide", "slide_start", 0.08f);
+    c->AddTriggerTransition("jump", "slide", "slide_start", 0.08f);
+    c->AddTriggerTransition("slide", "run", "slide_end", 0.1f);
+    for (const char* from : {"run", "jump", "slide"}) c->AddTriggerTransition(from, "fall", "fall", 0.05f);
+    return c;
+  }();
+  return kController;
+}
+
+pk::AnimatorControllerPtr CatchAnimatorController() {
+  static const pk::AnimatorControllerPtr kController = [] {
+    auto c = std::make_shared<pk::AnimatorController>("PufkinCatch");
+    c->AddState("sing", Sing());
+    c->AddState("moveLeft", Lean("moveLeft", -1));
+    c->AddState("moveRight", Lean("moveRight", 1));
+    c->AddState("GameOver", Slump());
+    for (const char* from : {"sing", "moveLeft", "moveRight"}) {
+      c->AddTriggerTransition(from, "moveLeft", "moveLeft", 0.05f);
+      c->AddTriggerTransition(from, "moveRight", "moveRight", 0.05f);
+      c->AddTriggerTransition(from, "GameOver", "GameOver", 0.1f);
+    }
+    c->AddExitTransition("moveLeft", "sing", 1, 0.1f);
+    c->AddExitTransition("moveRight", "sing", 1, 0.1f);
+    return c;
+  }();
+  return kController;
+}
+
 pk::AnimatorControllerPtr EyesAnimatorController() {
   static const pk::AnimatorControllerPtr kController = [] {
     auto c = std::make_shared<pk::AnimatorController>("PufkinEyes");

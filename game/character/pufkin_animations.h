@@ -38,6 +38,12 @@ std::vector<std::string> TrickTriggers();
 pk::AnimatorControllerPtr RoomAnimatorController();
 // The doll scene: standing and breathing only (the body is a rag doll there).
 pk::AnimatorControllerPtr DollAnimatorController();
+// The runner: "run" on the spot; "jump", "slide" (from "slide_start" to "slide_end") and "fall"
+// (the end) on the triggers of the same names.
+pk::AnimatorControllerPtr RunnerAnimatorController();
+// The catch game: "sing" with the microphone, short leans on "moveLeft" / "moveRight", and a
+// slump on "GameOver".
+pk::AnimatorControllerPtr CatchAnimatorController();
 // The eyes: "idle" and "up" (a look upwards and back), on trigger "up".
 pk::AnimatorControllerPtr EyesAnimatorController();
 

@@ -7,12 +7,22 @@
 #include "engine/physics/character_joint.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
+#include "game/character/pufkin_scale.h"
 
 namespace pufkin {
 
-void PufkinRagdoll::Start() {
+void PufkinRagdoll::Start() { RecordStart(); }
+
+void PufkinRagdoll::RecordStart() {
+  if (started_) return;
+  started_ = true;
   startPos_ = object().position();
   startRotation_ = object().eulerAngles();
+  restPose_.clear();
+  for (auto& e : ragdollElements) {
+    pk::Object* part = e.Get();
+    restPose_.push_back(part ? PartPose{part->localPosition, part->localRotation, part->localScale} : PartPose{});
+  }
 }
 
 void PufkinRagdoll::Update(const pk::Time&) {
@@ -26,6 +36,9 @@ void PufkinRagdoll::_SetActiveGrab_() {
 }
 
 void PufkinRagdoll::EnableDoll() {
+  RecordStart();  // switched on in the frame he was made
+  if (PufkinScale* scale = PufkinScale::Instance.Get()) scale->scaleMult = 0;
+  dollOn_ = true;
   if (pk::Animator* a = object().GetComponent<pk::Animator>()) a->SetEnabled(false);
   for (auto& e : ragdollElements) {
     pk::Object* part = e.Get();
@@ -36,13 +49,24 @@ void PufkinRagdoll::EnableDoll() {
 }
 
 void PufkinRagdoll::DisabeDoll() {
+  RecordStart();
+  dollOn_ = false;
   if (pk::Animator* a = object().GetComponent<pk::Animator>()) a->SetEnabled(true);
   object().SetPosition(startPos_);
   object().SetRotation(pk::Quat::Euler(startRotation_));
-  for (auto& e : ragdollElements) {
-    pk::Object* part = e.Get();
+  for (size_t i = 0; i < ragdollElements.size(); ++i) {
+    pk::Object* part = ragdollElements[i].Get();
     if (!part) continue;
-    if (auto* body = part->GetComponent<pk::RigidBody>()) body->isKinematic = true;
+    if (i < restPose_.size()) {
+      // Back where the pose has it; a grown or shrunk part keeps its size.
+      part->localPosition = restPose_[i].position;
+      part->localRotation = restPose_[i].rotation;
+    }
+    if (auto* body = part->GetComponent<pk::RigidBody>()) {
+      body->isKinematic = true;
+      body->SetVelocity({});
+      body->SetAngularVelocity({});
+    }
     if (auto* shape = part->GetComponent<pk::Collider>()) shape->SetEnabled(false);
   }
 }
@@ -67,6 +91,24 @@ void PufkinRagdoll::Dump(nlohmann::json& out) const {
   for (auto& e : ragdollElements)
     if (e.Get() && e.Get()->GetComponent<pk::RigidBody>()) ++bodies;
   out["bodies"] = bodies;
+  out["dollOn"] = dollOn_;
+  int joints = 0;
+  nlohmann::json parts = nlohmann::json::object();
+  for (auto& e : ragdollElements) {
+    pk::Object* part = e.Get();
+    if (!part) continue;
+    if (auto* j = part->GetComponent<pk::CharacterJoint>(); j && j->isConnected()) ++joints;
+    const pk::Vec3 p = part->position();
+    nlohmann::json one = {{"position", {p.x, p.y, p.z}}, {"scale", part->localScale.x}};
+    if (auto* body = part->GetComponent<pk::RigidBody>()) {
+      const pk::Vec3 v = body->velocity();
+      one["speed"] = v.Length();
+      one["spin"] = body->angularVelocity().Length();
+    }
+    parts[part->name()] = one;
+  }
+  out["joints"] = joints;
+  out["parts"] = parts;
 }
 
 }  // namespace pufkin

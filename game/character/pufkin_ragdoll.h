@@ -26,6 +26,9 @@ class PufkinRagdoll final : public pk::Component {
   bool isGrabOn() const { return isGrabOn_; }
   void SetGrabOn(bool on) { isGrabOn_ = on; }  // the doll scene's reset flips it too
   void EnableDoll();
+  // Whether the body is a rag doll now (the flag above is the doll button's, which the scale
+  // modes leave as it is).
+  bool dollOn() const { return dollOn_; }
 
   void Dump(nlohmann::json& out) const override;
 
@@ -37,6 +40,17 @@ class PufkinRagdoll final : public pk::Component {
   pk::Vec3 startPos_;
   pk::Vec3 startRotation_;
   bool isGrabOn_ = false;
+  bool dollOn_ = false;
+  // Each part's local pose on the first frame: the pose comes back exactly, also for bones the
+  // animation does not move.
+  struct PartPose {
+    pk::Vec3 position;
+    pk::Quat rotation;
+    pk::Vec3 scale;
+  };
+  std::vector<PartPose> restPose_;
+  bool started_ = false;
+  void RecordStart();
 };
 
 // Removes the root's own rigid body and capsule, as the room and the doll scene do after

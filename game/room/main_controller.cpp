@@ -24,6 +24,7 @@
 #include "game/state/save_manager.h"
 #include "game/state/scene_indices.h"
 #include "game/state/values_controller.h"
+#include "game/ui/loading_manager.h"
 #include "game/ui/window_dialog.h"
 #include "game/shop/window_new_shop.h"
 #include "game/ui/windows.h"
@@ -263,7 +264,11 @@ void MainController::OpenGame(int gameNum) {
     pk::Log::Error("OpenGame: there is no scene with build index ", gameNum);
     return;
   }
-  world().LoadScene(gameNum);
+  // Through the loading screen when it is there (it always is, after the first scene).
+  if (LoadingManager* loading = LoadingManager::Instance.Get())
+    loading->LoadScene(gameNum, LoadingManager::kLoadingText);
+  else
+    world().LoadScene(gameNum);
 }
 
 void MainController::_OpenDallScene_() { OpenGame(kDollSceneIndex); }

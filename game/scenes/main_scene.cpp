@@ -25,6 +25,7 @@
 #include "game/scenes/room_online.h"
 #include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
+#include "game/scenes/room_play3d.h"
 #include "game/scenes/room_script_calls.h"
 #include "game/scenes/room_shop.h"
 #include "game/scenes/room_wardrobe.h"
@@ -189,6 +190,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomOnline(parts);
   BuildRoomMinigames(parts);
   BuildRoomWardrobe(parts);
+  BuildRoomPlay3d(parts);
   StackSideButtons(*canvas);
 
   kit::BuildDialog(*canvas);

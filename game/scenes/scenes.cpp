@@ -9,6 +9,8 @@ namespace pufkin {
 void RegisterScenes(pk::World& world) {
   world.RegisterScene(kMainSceneIndex, std::string(kMainSceneName), BuildMainScene);
   world.RegisterScene(kLoaderSceneIndex, std::string(kLoaderSceneName), BuildLoaderScene);
+  world.RegisterScene(kDollSceneIndex, std::string(kDollSceneName), BuildDollScene);
+  RegisterPlayScenes(world);
 }
 
 void StartGame(pk::World& world) { world.LoadScene(kLoaderSceneIndex); }

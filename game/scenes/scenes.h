@@ -17,5 +17,10 @@ void StartGame(pk::World& world);
 // Scene builders.
 void BuildMainScene(pk::World& world);
 void BuildLoaderScene(pk::World& world);
+void BuildDollScene(pk::World& world);
+void BuildRunnerScene(pk::World& world);
+void BuildCatchScene(pk::World& world);
+// The runner and the catch game, at the build indices the settings give them.
+void RegisterPlayScenes(pk::World& world);
 
 }  // namespace pufkin

@@ -46,10 +46,20 @@ void LoadingManager::LoadScene(const std::string& sceneName, const std::string& 
   StartRoutine(Loading(sceneName, displayText));
 }
 
+void LoadingManager::LoadScene(int buildIndex, const std::string& displayText) {
+  ShowCanvas(true);
+  SetProcess(displayText);
+  StartRoutine(Show(world().LoadSceneAsync(buildIndex), "#" + std::to_string(buildIndex), displayText));
+}
+
 pk::Routine LoadingManager::Loading(std::string sceneName, std::string displayText) {
   std::shared_ptr<pk::AsyncLoad> load = world().LoadSceneAsync(sceneName);
+  return Show(std::move(load), std::move(sceneName), std::move(displayText));
+}
+
+pk::Routine LoadingManager::Show(std::shared_ptr<pk::AsyncLoad> load, std::string what, std::string displayText) {
   if (!load) {
-    pk::Log::Error("Cannot load scene ", sceneName);
+    pk::Log::Error("Cannot load scene ", what);
     ShowCanvas(false);
     co_return;
   }

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/world.h"
 
 namespace pk {
 class Image;
@@ -28,6 +29,8 @@ class LoadingManager final : public pk::Component {
   static constexpr const char* kFirstScene = "Main";
 
   void LoadScene(const std::string& sceneName, const std::string& displayText);
+  // The same by build index (the games' scenes are known by their indices).
+  void LoadScene(int buildIndex, const std::string& displayText);
 
   // The shown percent for a load progress (which stops at 0.9 until the scene is ready).
   static int Percent(float progress);
@@ -41,6 +44,7 @@ class LoadingManager final : public pk::Component {
 
  private:
   pk::Routine Loading(std::string sceneName, std::string displayText);
+  pk::Routine Show(std::shared_ptr<pk::AsyncLoad> load, std::string what, std::string displayText);
   void SetProcess(const std::string& text);
   void ShowCanvas(bool on);
   bool duplicate_ = false;

@@ -282,6 +282,9 @@ bool SdlPlatform::PumpEvents(World& world) {
 void SdlPlatform::Present(World& world) {
   if (auto* r = world.GetService<Renderer>()) r->MarkPresented();
   if (window_ && context_) SDL_GL_SwapWindow(window_);
+  // Offscreen nothing waits for a display, so llvmpipe would queue frame after frame and memory
+  // would grow; finishing each frame keeps the run at one frame in flight.
+  if (options_.offscreen && context_ && gl::Available()) gl::f.Finish();
 }
 
 bool SdlPlatform::SaveScreenshot(World& world, const std::string& path) {

@@ -101,7 +101,9 @@ class Physics3D final : public Service {
   std::vector<std::unique_ptr<detail::JointRec>> joints_;
   uint64_t nextId_ = 1;
   bool structureDirty_ = true;
-  std::set<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  // Sorted pairs of shape ids touching after the last step.
+  std::vector<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  std::vector<detail::BodyRec*> writeBackOrder_;
   std::vector<detail::PendingContact> pending_;
 };
 

@@ -387,8 +387,9 @@ void Audio::PumpStream(AudioSource& s) {
   if (!st || !st->file) return;
   const AudioClip& clip = *s.playingClip_;
   const int chunkFrames = std::max(clip.frequency() / kStreamChunkDivisor, 256);
-  std::vector<float> pcm(static_cast<size_t>(chunkFrames) * static_cast<size_t>(clip.channels()));
-  std::vector<int16_t> out;
+  std::vector<float>& pcm = streamPcm_;
+  pcm.resize(static_cast<size_t>(chunkFrames) * static_cast<size_t>(clip.channels()));
+  std::vector<int16_t>& out = streamOut_;
   auto fill = [&](ALuint buf) {
     sf_count_t got = 0;
     bool rewound = false;

@@ -269,12 +269,28 @@ BodyRec* Physics3D::OwnerBodyOf(const Collider& c) const {
 
 // ---------------------------------------------------------------- sync
 
+// A standalone sphere that only changed size (a trigger on a breathing, scaled character) is
+// resized where it stands: rebuilding it would allocate a shape and an object every step.
+bool Physics3D::ResizeInPlace(ColliderRec& rec, const ShapeKey& key) {
+  ShapeKey same = key;
+  same.a = rec.key.a;
+  if (!(same == rec.key) || key.kind != Collider::Kind::Sphere || key.owner || !rec.shape || !rec.standalone ||
+      key.a < kMinDimension)
+    return false;
+  static_cast<btSphereShape*>(rec.shape.get())->setUnscaledRadius(key.a);
+  rec.volume = 4.0f / 3.0f * kPi * key.a * key.a * key.a;
+  rec.key = key;
+  if (rec.inWorld) bt_->world.updateSingleAabb(rec.standalone.get());
+  return true;
+}
+
 void Physics3D::SyncCollider(ColliderRec& rec) {
   Collider& c = *rec.collider;
   BodyRec* owner = OwnerBodyOf(c);
   rec.owner = owner;
   ShapeKey key = MakeKey(c, c.object().lossyScale(), owner);
   if (rec.built && key == rec.key) return;
+  if (rec.built && ResizeInPlace(rec, key)) return;
   DetachFromBody(rec);
   RemoveStandalone(rec);
   rec.shape.reset();

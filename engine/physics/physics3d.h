@@ -24,6 +24,7 @@ namespace detail {
 struct ColliderRec;
 struct BodyRec;
 struct JointRec;
+struct ShapeKey;
 struct BulletWorld;
 }  // namespace detail
 
@@ -81,6 +82,7 @@ class Physics3D final : public Service {
   void SyncCollider(detail::ColliderRec& rec);
   void RebuildBody(detail::BodyRec& body);
   void SyncBodyProps(detail::BodyRec& body, bool force);
+  bool ResizeInPlace(detail::ColliderRec& rec, const detail::ShapeKey& key);
   void SyncJoint(detail::JointRec& joint);
   void DetachFromBody(detail::ColliderRec& rec);
   void RemoveStandalone(detail::ColliderRec& rec);

@@ -2,7 +2,8 @@
 // SDL's offscreen driver) at 540 x 960:
 //   BM_RoomFrame      one whole frame of the running room — Pufkin's animation, face and needs,
 //                     physics, the HUD and the 3D room drawn, finished with glFinish — per the
-//                     graphics quality (0 low, 1 best). Budget 16.7 ms.
+//                     graphics quality (0 low, 1 best). Budgets: median 8 ms, p99 10 ms (each
+//                     frame timed on its own), 0 heap allocations a frame.
 //   BM_GamePageFrame  one whole frame of the room with a mini-game page shown and playing (0 apple
 //                     aim, 1 catch Brumka, 2 space, 3 snake), best quality. Budget 16.7 ms.
 //   BM_RoomAction     the same frame with a care action on (5 none, 0 feeding with full plates,
@@ -10,14 +11,21 @@
 //                     touch action), best quality; also the heap allocations per frame and the
 //                     share of frames that allocate at all (a new bubble, note or fish does).
 //   BM_RoomColdStart  from an empty process state (world, services, offscreen GL context) through
-//                     the loading scene to the first finished frame of the room.
-// Both report the resident memory (VmRSS) once the room runs, in MiB.
+//                     the loading scene to the first finished frame of the room. Budget 300 ms
+//                     (from exec it is this plus the process start; see bench/README.md).
+// Both report the resident memory (VmRSS) once the room runs, in MiB; budget 120 MiB.
+// Each figure is printed beside its budget (counters named budget_*).
 //
 // PK_BENCH_ROOM_SHOT=/tmp/room.png writes one frame of the room as a PNG.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
+
+#include "bench/alloc_counter.h"
 #include <memory>
 #include <string>
 
@@ -109,9 +117,28 @@ void BM_RoomFrame(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads
   if (const char* shot = std::getenv("PK_BENCH_ROOM_SHOT"); shot && state.range(0) == 1)
     game->platform->SaveScreenshot(game->world, shot);
-  for (auto _ : state) game->Frame();
+  std::vector<double> frameMs;
+  frameMs.reserve(1 << 16);
+  long allocations = bench::Allocations();
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    game->Frame();
+    if (frameMs.size() < frameMs.capacity())
+      frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  allocations = bench::Allocations() - allocations;
+  std::sort(frameMs.begin(), frameMs.end());
+  auto at = [&](double q) {
+    return frameMs.empty() ? 0.0 : frameMs[std::min(frameMs.size() - 1, static_cast<size_t>(q * frameMs.size()))];
+  };
   auto* renderer = game->world.GetService<pk::Renderer>();
-  state.counters["budget_ms"] = 16.7;
+  state.counters["median_ms"] = at(0.5);
+  state.counters["budget_median_ms"] = 8;
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["budget_p99_ms"] = 10;
+  state.counters["allocs_per_frame"] = static_cast<double>(allocations) / std::max<int64_t>(1, state.iterations());
+  state.counters["budget_allocs"] = 0;
+  state.counters["budget_rss_MiB"] = 120;
   state.counters["draw_calls"] = renderer->stats().drawCalls;
   state.counters["meshes"] = renderer->stats().meshes;
   state.counters["rss_MiB"] = ResidentMiB();
@@ -199,6 +226,8 @@ void BM_RoomColdStart(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rss_MiB"] = rss;
+  state.counters["budget_rss_MiB"] = 120;
+  state.counters["budget_ms"] = 300;
 }
 BENCHMARK(BM_RoomColdStart)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

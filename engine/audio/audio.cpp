@@ -281,9 +281,12 @@ uint32_t Audio::BufferFor(const AudioClipPtr& clip) {
       break;
     }
   }
+  // data() first: a clip decoded on demand learns its final length from decoding.
+  const std::vector<float>& samples = clip->data();
+  if (samples.empty() || clip->samples() == 0) return 0;
   std::vector<int16_t> pcm;
   ALenum format;
-  ToPcm16(clip->data().data(), static_cast<size_t>(clip->samples()), clip->channels(), pcm, format);
+  ToPcm16(samples.data(), static_cast<size_t>(clip->samples()), clip->channels(), pcm, format);
   ALuint buffer = 0;
   alGenBuffers(1, &buffer);
   if (alGetError() != AL_NO_ERROR) return 0;
@@ -384,8 +387,9 @@ void Audio::PumpStream(AudioSource& s) {
   if (!st || !st->file) return;
   const AudioClip& clip = *s.playingClip_;
   const int chunkFrames = std::max(clip.frequency() / kStreamChunkDivisor, 256);
-  std::vector<float> pcm(static_cast<size_t>(chunkFrames) * static_cast<size_t>(clip.channels()));
-  std::vector<int16_t> out;
+  std::vector<float>& pcm = streamPcm_;
+  pcm.resize(static_cast<size_t>(chunkFrames) * static_cast<size_t>(clip.channels()));
+  std::vector<int16_t>& out = streamOut_;
   auto fill = [&](ALuint buf) {
     sf_count_t got = 0;
     bool rewound = false;

@@ -124,6 +124,9 @@ class Audio final : public Service {
   std::vector<std::unique_ptr<Effect>> effects_;
   std::vector<std::unique_ptr<CachedBuffer>> buffers_;
   std::vector<uint32_t> retiredBuffers_;
+  // The streaming chunk, reused: music is pumped every frame.
+  std::vector<float> streamPcm_;
+  std::vector<int16_t> streamOut_;
   std::unordered_map<std::string, AudioClipPtr> clipCache_;
   std::vector<std::string> missingClips_;
   std::deque<PlayRecord> plays_;

@@ -118,6 +118,25 @@ std::string ClipNameFromPath(std::string_view path) {
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, AudioLoad mode) {
+  if (mode == AudioLoad::Decompress) {
+    // WAV, FLAC and Ogg headers give the exact length, so the clip can wait to be decoded.
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    int type = info.format & SF_FORMAT_TYPEMASK;
+    bool exact = type == SF_FORMAT_WAV || type == SF_FORMAT_OGG || type == SF_FORMAT_FLAC;
+    if (f && exact && info.frames > 0 && info.frames != SF_COUNT_MAX && info.channels > 0 && info.samplerate > 0) {
+      auto clip = std::make_shared<AudioClip>();
+      clip->name_ = ClipNameFromPath(path);
+      clip->path_ = path;
+      clip->channels_ = info.channels;
+      clip->frequency_ = info.samplerate;
+      clip->frames_ = info.frames;
+      clip->decodePending_ = true;
+      sf_close(f);
+      return clip;
+    }
+    if (f) sf_close(f);
+  }
   if (mode == AudioLoad::Stream) {
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -184,7 +203,23 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<
   return clip;
 }
 
+void AudioClip::EnsureDecoded() const {
+  if (!decodePending_) return;
+  decodePending_ = false;
+  std::vector<unsigned char> bytes;
+  std::shared_ptr<AudioClip> decoded;
+  if (ReadFileBytes(path_, bytes)) decoded = Decode(name_, bytes.data(), bytes.size());
+  if (!decoded || decoded->channels_ != channels_) {
+    Log::Error("Audio clip could not be decoded: ", path_);
+    frames_ = 0;
+    return;
+  }
+  data_ = std::move(decoded->data_);
+  frames_ = decoded->frames_;
+}
+
 bool AudioClip::GetData(float* out, size_t count, int64_t offsetSamples) const {
+  EnsureDecoded();
   if (streamed_ || data_.empty() || !out) return false;
   size_t total = data_.size();
   size_t at = static_cast<size_t>(((offsetSamples % frames_) + frames_) % frames_) * static_cast<size_t>(channels_);
@@ -196,6 +231,7 @@ bool AudioClip::GetData(float* out, size_t count, int64_t offsetSamples) const {
 }
 
 bool AudioClip::SetData(const float* in, size_t count, int64_t offsetSamples) {
+  EnsureDecoded();
   if (streamed_ || data_.empty() || !in) return false;
   size_t total = data_.size();
   size_t at = static_cast<size_t>(((offsetSamples % frames_) + frames_) % frames_) * static_cast<size_t>(channels_);
@@ -208,12 +244,14 @@ bool AudioClip::SetData(const float* in, size_t count, int64_t offsetSamples) {
 }
 
 float AudioClip::Peak() const {
+  EnsureDecoded();
   float p = 0;
   for (float s : data_) p = std::max(p, std::fabs(s));
   return p;
 }
 
 float AudioClip::Rms() const {
+  EnsureDecoded();
   if (data_.empty()) return 0;
   double sum = 0;
   for (float s : data_) sum += static_cast<double>(s) * s;

@@ -11,7 +11,7 @@
 namespace pk {
 
 enum class AudioLoad : uint8_t {
-  Decompress,  // decode the whole file now (effects, voice lines)
+  Decompress,  // decode the whole file (effects, voice lines) when first needed: played, read
   Stream,      // keep only the file's description; decode bit by bit while playing (music)
 };
 
@@ -43,7 +43,10 @@ class AudioClip {
   bool GetData(float* out, size_t count, int64_t offsetSamples) const;
   // Writes interleaved samples at frame `offsetSamples`, wrapping past the end to the start.
   bool SetData(const float* in, size_t count, int64_t offsetSamples);
-  const std::vector<float>& data() const { return data_; }
+  const std::vector<float>& data() const {
+    EnsureDecoded();
+    return data_;
+  }
   // Bumped by every SetData, so players know to upload the samples again.
   uint64_t version() const { return version_; }
 
@@ -54,13 +57,17 @@ class AudioClip {
   AudioClip() = default;  // use the factories
 
  private:
+  // Files whose length the header tells are decoded when first used: most voice lines and effects
+  // are never played in a session, and their samples would sit in memory (floats, 4 bytes each).
+  void EnsureDecoded() const;
+  mutable bool decodePending_ = false;
   std::string name_;
   std::string path_;
   int channels_ = 1;
   int frequency_ = 44100;
-  int64_t frames_ = 0;
+  mutable int64_t frames_ = 0;
   bool streamed_ = false;
-  std::vector<float> data_;
+  mutable std::vector<float> data_;
   uint64_t version_ = 1;
 };
 

@@ -4,7 +4,13 @@ namespace pk::detail {
 
 void DeliverContacts(World& world, std::vector<PendingContact>& contacts) {
   // Callbacks may push more (a nested step never happens, but keep the batch fixed anyway).
-  std::vector<PendingContact> batch;
+  // The two lists trade places each step and both keep their room: no allocation per step.
+  static thread_local std::vector<PendingContact> batch;
+  // Room for a busy step in both lists from the first step on (it runs with or without contacts).
+  constexpr size_t kRoom = 64;
+  if (batch.capacity() < kRoom) batch.reserve(kRoom);
+  if (contacts.capacity() < kRoom && contacts.empty()) contacts.reserve(kRoom);
+  batch.clear();
   batch.swap(contacts);
   for (PendingContact& c : batch) {
     Object* target = c.target.Get();
@@ -14,6 +20,7 @@ void DeliverContacts(World& world, std::vector<PendingContact>& contacts) {
     c.event.otherTag = other->tag();
     world.SendContact(*target, c.kind, c.event);
   }
+  batch.clear();
 }
 
 }  // namespace pk::detail

@@ -61,6 +61,39 @@ bool Close(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
+// The holder-local geometry a box or circle would be built with, compared with what was built,
+// without building anything (the same corners, orientation and tolerance as the full path).
+bool SameLocalGeometry(const Collider2D& c, const b2Transform& xf, const std::vector<float>& built) {
+  const Mat4 m = c.object().WorldMatrix();
+  auto toWorld = [&](Vec2 p) {
+    Vec3 w = m.TransformPoint({p.x + c.offset.x, p.y + c.offset.y, 0});
+    return Vec2{w.x, w.y};
+  };
+  if (c.kind() == Collider2D::Kind::Circle) {
+    if (built.size() != 4 || built[0] != -1) return false;
+    const Vec3 s = c.object().lossyScale();
+    const float r = std::fabs(static_cast<const CircleCollider2D&>(c).radius) * std::max(std::fabs(s.x), std::fabs(s.y));
+    const b2Vec2 l = b2MulT(xf, ToB2(toWorld({0, 0})));
+    const std::vector<float>::value_type g[4] = {-1, l.x, l.y, r};
+    for (int i = 1; i < 4; ++i)
+      if (std::fabs(g[i] - built[static_cast<size_t>(i)]) > kGeometryTolerance) return false;
+    return true;
+  }
+  if (c.kind() != Collider2D::Kind::Box || built.size() != 9 || built[0] != 4) return false;
+  const Vec2 h = static_cast<const BoxCollider2D&>(c).size * 0.5f;
+  Vec2 pts[4] = {toWorld({-h.x, -h.y}), toWorld({h.x, -h.y}), toWorld({h.x, h.y}), toWorld({-h.x, h.y})};
+  float area = 0;
+  for (int i = 0; i < 4; ++i) area += pts[i].x * pts[(i + 1) % 4].y - pts[(i + 1) % 4].x * pts[i].y;
+  if (area < 0) std::reverse(std::begin(pts), std::end(pts));
+  for (int i = 0; i < 4; ++i) {
+    const b2Vec2 l = b2MulT(xf, ToB2(pts[i]));
+    if (std::fabs(l.x - built[static_cast<size_t>(1 + 2 * i)]) > kGeometryTolerance ||
+        std::fabs(l.y - built[static_cast<size_t>(2 + 2 * i)]) > kGeometryTolerance)
+      return false;
+  }
+  return true;
+}
+
 struct Collect : b2QueryCallback {
   std::vector<b2Fixture*> found;
   bool ReportFixture(b2Fixture* f) override {
@@ -252,6 +285,11 @@ void Physics2D::SyncCollider(Collider2DRec& rec) {
     holder = rec.ownBody;
   }
 
+  // A box or circle that only moved with its holder keeps its holder-local geometry: check that on
+  // the stack first, so resting and carried triggers cost no allocation each physics step.
+  if (rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&
+      rec.bounciness == c.bounciness && SameLocalGeometry(c, holder->GetTransform(), rec.geometry))
+    return;
   Collider2D::WorldShape ws = c.ComputeWorldShape();
   std::vector<float> geometry = LocalGeometry(ws, holder->GetTransform());
   if (rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&

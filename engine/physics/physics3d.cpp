@@ -7,6 +7,7 @@
 
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
+#include "engine/core/stable_sort.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics3d_internal.h"
 
@@ -268,12 +269,28 @@ BodyRec* Physics3D::OwnerBodyOf(const Collider& c) const {
 
 // ---------------------------------------------------------------- sync
 
+// A standalone sphere that only changed size (a trigger on a breathing, scaled character) is
+// resized where it stands: rebuilding it would allocate a shape and an object every step.
+bool Physics3D::ResizeInPlace(ColliderRec& rec, const ShapeKey& key) {
+  ShapeKey same = key;
+  same.a = rec.key.a;
+  if (!(same == rec.key) || key.kind != Collider::Kind::Sphere || key.owner || !rec.shape || !rec.standalone ||
+      key.a < kMinDimension)
+    return false;
+  static_cast<btSphereShape*>(rec.shape.get())->setUnscaledRadius(key.a);
+  rec.volume = 4.0f / 3.0f * kPi * key.a * key.a * key.a;
+  rec.key = key;
+  if (rec.inWorld) bt_->world.updateSingleAabb(rec.standalone.get());
+  return true;
+}
+
 void Physics3D::SyncCollider(ColliderRec& rec) {
   Collider& c = *rec.collider;
   BodyRec* owner = OwnerBodyOf(c);
   rec.owner = owner;
   ShapeKey key = MakeKey(c, c.object().lossyScale(), owner);
   if (rec.built && key == rec.key) return;
+  if (rec.built && ResizeInPlace(rec, key)) return;
   DetachFromBody(rec);
   RemoveStandalone(rec);
   rec.shape.reset();
@@ -525,10 +542,11 @@ void Physics3D::PhysicsStep(World&, float dt) {
 
 void Physics3D::WriteBack() {
   // Parents first: a child's world pose depends on where its parent was put.
-  std::vector<BodyRec*> order;
+  std::vector<BodyRec*>& order = writeBackOrder_;
+  order.clear();
   for (auto& b : bodies_)
     if (b->inWorld && !b->kinematic) order.push_back(b.get());
-  std::stable_sort(order.begin(), order.end(), [](BodyRec* l, BodyRec* r) { return l->depth < r->depth; });
+  StableSortInPlace(order.begin(), order.end(), [](BodyRec* l, BodyRec* r) { return l->depth < r->depth; });
   for (BodyRec* b : order) {
     Object& o = b->rb->object();
     btTransform t = b->body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -b->com);
@@ -576,7 +594,10 @@ void Physics3D::GatherContacts() {
     btVector3 normalOnB{0, 0, 0};  // from b towards a
     int points = 0;
   };
-  std::map<std::pair<uint64_t, uint64_t>, Touch> now;
+  // Scratch kept across steps, so a steady step allocates nothing.
+  using Key = std::pair<uint64_t, uint64_t>;
+  static thread_local std::vector<std::pair<Key, Touch>> now;
+  now.clear();
   btCollisionDispatcher& d = bt_->dispatcher;
   for (int i = 0; i < d.getNumManifolds(); ++i) {
     btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -599,7 +620,9 @@ void Physics3D::GatherContacts() {
         std::swap(ra, rb);
         n = -n;
       }
-      auto [it, fresh] = now.try_emplace({ra->id, rb->id}, Touch{ra, rb, trigger});
+      Key key{ra->id, rb->id};
+      auto it = std::find_if(now.begin(), now.end(), [&](const auto& e) { return e.first == key; });
+      if (it == now.end()) it = now.insert(now.end(), {key, Touch{ra, rb, trigger}});
       Touch& t = it->second;
       t.impulse += pt.getAppliedImpulse();
       t.point += pt.getPositionWorldOnB();
@@ -624,17 +647,24 @@ void Physics3D::GatherContacts() {
       pending_.push_back({bodyObject->handle(), otherObj, kind, ev});
   };
 
-  std::set<std::pair<uint64_t, uint64_t>> triggers, collisions;
+  // In pair order, as contacts have always been sent.
+  std::sort(now.begin(), now.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+  auto has = [](const std::vector<Key>& pairs, const Key& key) {
+    return std::binary_search(pairs.begin(), pairs.end(), key);
+  };
+  static thread_local std::vector<Key> triggers, collisions;
+  triggers.clear();
+  collisions.clear();
   for (auto& [key, t] : now) {
     if (t.trigger) {
-      triggers.insert(key);
-      if (!triggerPairs_.count(key)) {
+      triggers.push_back(key);
+      if (!has(triggerPairs_, key)) {
         send(*t.a, *t.b, ContactKind::TriggerEnter, nullptr, true);
         send(*t.b, *t.a, ContactKind::TriggerEnter, nullptr, false);
       }
     } else {
-      collisions.insert(key);
-      if (!collisionPairs_.count(key)) {
+      collisions.push_back(key);
+      if (!has(collisionPairs_, key)) {
         send(*t.a, *t.b, ContactKind::CollisionEnter, &t, true);
         send(*t.b, *t.a, ContactKind::CollisionEnter, &t, false);
       }
@@ -642,7 +672,7 @@ void Physics3D::GatherContacts() {
   }
   // Exits only while both shapes are still in the world: a shape switched off just goes quiet.
   for (const auto& key : triggerPairs_) {
-    if (triggers.count(key)) continue;
+    if (has(triggers, key)) continue;
     ColliderRec* a = nullptr;
     ColliderRec* b = nullptr;
     for (auto& c : colliders_) {
@@ -653,8 +683,8 @@ void Physics3D::GatherContacts() {
     send(*a, *b, ContactKind::TriggerExit, nullptr, true);
     send(*b, *a, ContactKind::TriggerExit, nullptr, false);
   }
-  triggerPairs_ = std::move(triggers);
-  collisionPairs_ = std::move(collisions);
+  triggerPairs_.swap(triggers);
+  collisionPairs_.swap(collisions);
 }
 
 // ---------------------------------------------------------------- queries

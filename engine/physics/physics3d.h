@@ -24,6 +24,7 @@ namespace detail {
 struct ColliderRec;
 struct BodyRec;
 struct JointRec;
+struct ShapeKey;
 struct BulletWorld;
 }  // namespace detail
 
@@ -81,6 +82,7 @@ class Physics3D final : public Service {
   void SyncCollider(detail::ColliderRec& rec);
   void RebuildBody(detail::BodyRec& body);
   void SyncBodyProps(detail::BodyRec& body, bool force);
+  bool ResizeInPlace(detail::ColliderRec& rec, const detail::ShapeKey& key);
   void SyncJoint(detail::JointRec& joint);
   void DetachFromBody(detail::ColliderRec& rec);
   void RemoveStandalone(detail::ColliderRec& rec);
@@ -101,7 +103,9 @@ class Physics3D final : public Service {
   std::vector<std::unique_ptr<detail::JointRec>> joints_;
   uint64_t nextId_ = 1;
   bool structureDirty_ = true;
-  std::set<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  // Sorted pairs of shape ids touching after the last step.
+  std::vector<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  std::vector<detail::BodyRec*> writeBackOrder_;
   std::vector<detail::PendingContact> pending_;
 };
 

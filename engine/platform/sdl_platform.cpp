@@ -93,6 +93,8 @@ class SdlPlatform final : public Platform {
   PlatformOptions options_;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  void* frameFence_ = nullptr;  // GLsync of the last offscreen frame
+  uint64_t fenceGeneration_ = 0;
   bool sdlStarted_ = false;
   bool textInput_ = false;
   bool screenKeptAwake_ = false;  // SDL starts with the screen saver off; we set it from the wish
@@ -297,6 +299,18 @@ bool SdlPlatform::PumpEvents(World& world) {
 void SdlPlatform::Present(World& world) {
   if (auto* r = world.GetService<Renderer>()) r->MarkPresented();
   if (window_ && context_) SDL_GL_SwapWindow(window_);
+  // Offscreen nothing waits for a display, so llvmpipe would queue frame after frame and memory
+  // would grow. Waiting for the frame before this one keeps one frame in flight: memory stays
+  // flat and the next frame's logic still overlaps this one's drawing.
+  if (options_.offscreen && context_ && gl::Available()) {
+    auto& g = gl::f;
+    if (frameFence_ && fenceGeneration_ == gl::Generation()) {
+      g.ClientWaitSync(static_cast<GLsync>(frameFence_), GL_SYNC_FLUSH_COMMANDS_BIT, 2'000'000'000);
+      g.DeleteSync(static_cast<GLsync>(frameFence_));
+    }
+    frameFence_ = g.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    fenceGeneration_ = gl::Generation();
+  }
 }
 
 bool SdlPlatform::SaveScreenshot(World& world, const std::string& path) {

@@ -442,7 +442,7 @@ void Draw2D::DrawLine(Vec2 a, Vec2 b, float thickness, Color color) {
 
 void Draw2D::DrawTriangle(Vec2 a, Vec2 b, Vec2 c, Color color) { DrawConvexPolygon({a, b, c}, color); }
 
-void Draw2D::DrawConvexPolygon(const std::vector<Vec2>& pts, Color color) {
+void Draw2D::DrawConvexPolygon(std::span<const Vec2> pts, Color color) {
   auto& m = *impl_;
   ++m.stats.shapes;
   if (!m.Recording() || pts.size() < 3) return;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -109,7 +111,11 @@ class Draw2D {
   // Thick segment with round caps (arrows, ticks, a gear's spokes).
   void DrawLine(Vec2 a, Vec2 b, float thickness, Color color);
   // Filled convex polygon (stars are two passes or triangles); points in either winding.
-  void DrawConvexPolygon(const std::vector<Vec2>& points, Color color);
+  // A view, not a vector: icons draw their shapes from arrays on the stack every frame.
+  void DrawConvexPolygon(std::span<const Vec2> points, Color color);
+  void DrawConvexPolygon(std::initializer_list<Vec2> points, Color color) {
+    DrawConvexPolygon(std::span<const Vec2>(points.begin(), points.size()), color);
+  }
   void DrawTriangle(Vec2 a, Vec2 b, Vec2 c, Color color);
 
   // --- images. uv: sub-rectangle of the texture, origin bottom left (0,0,1,1 = all of it).

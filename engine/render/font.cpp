@@ -140,6 +140,32 @@ void FontLibrary::ResetAtlas() {
   Log::Info("Glyph atlas full; cleared");
 }
 
+bool FontLibrary::GrowAtlas() {
+  if (atlasSize_ >= kMaxAtlasSize) return false;
+  const int old = atlasSize_, size = old * 2;
+  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
+  const std::vector<uint8_t>& from = atlas_->pixels();
+  for (int y = 0; y < old; ++y)
+    std::copy_n(&from[static_cast<size_t>(y) * old * 4], static_cast<size_t>(old) * 4, &px[static_cast<size_t>(y) * size * 4]);
+  retiredAtlases_.push_back(atlas_);
+  atlas_ = Texture::FromPixels(size, size, std::move(px));
+  atlasSize_ = size;
+  // Same pixels, twice the texture: u halves, v keeps its distance from the top.
+  for (auto& [key, g] : glyphs_) {
+    g->u0 *= 0.5f;
+    g->u1 *= 0.5f;
+    g->v0 = 1.0f - (1.0f - g->v0) * 0.5f;
+    g->v1 = 1.0f - (1.0f - g->v1) * 0.5f;
+  }
+  // The next shelf starts below everything packed so far, across the whole new width.
+  shelfY_ += shelfH_ + 1;
+  shelfX_ = 1;
+  shelfH_ = 0;
+  ++atlasGeneration_;
+  Log::Info("Glyph atlas grown to ", size, "x", size);
+  return true;
+}
+
 bool FontLibrary::Pack(int w, int h, int& outX, int& outY) {
   if (w + 2 > atlasSize_ || h + 2 > atlasSize_) return false;
   if (shelfX_ + w + 1 > atlasSize_) {
@@ -229,7 +255,7 @@ const Glyph* FontLibrary::GetGlyph(int styleIndex, int pixelSize, uint32_t cp, b
   }
   if (bw > 0 && bh > 0) {
     int ax = 0, ay = 0;
-    if (!Pack(bw, bh, ax, ay)) {
+    if (!Pack(bw, bh, ax, ay) && !(GrowAtlas() && Pack(bw, bh, ax, ay))) {
       ResetAtlas();
       if (!Pack(bw, bh, ax, ay)) return nullptr;
     }

@@ -55,6 +55,7 @@ class FontLibrary {
   const Glyph* GetGlyph(int styleIndex, int pixelSize, uint32_t codepoint, bool preferEmoji);
   bool Pack(int w, int h, int& outX, int& outY);
   void ResetAtlas();
+  bool GrowAtlas();  // doubles the atlas up to kMaxAtlasSize, keeping every glyph; false at the top
   bool SetSize(Face& face, int pixelSize);
 
   void* ft_ = nullptr;  // FT_Library
@@ -63,7 +64,11 @@ class FontLibrary {
   std::unordered_map<uint64_t, std::unique_ptr<Glyph>> glyphs_;
   std::vector<std::unique_ptr<Glyph>> retired_;  // wiped with the atlas during the current Layout
   TexturePtr atlas_;
-  int atlasSize_ = 2048;
+  // The atlas starts at the size the game's screens need and doubles when full: a 2048² RGBA atlas
+  // is 16.8 MB in memory and again in the driver.
+  static constexpr int kFirstAtlasSize = 1024, kMaxAtlasSize = 2048;
+  int atlasSize_ = kFirstAtlasSize;
+  std::vector<TexturePtr> retiredAtlases_;  // smaller atlases that batches of this frame may still draw from
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   uint64_t atlasGeneration_ = 1;
   std::vector<uint8_t> scratch_;

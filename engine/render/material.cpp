@@ -26,27 +26,27 @@ std::shared_ptr<Material> Material::Sprite(Color color) {
   return m;
 }
 
-float Material::GetFloat(const std::string& p, float fallback) const {
+float Material::GetFloat(std::string_view p, float fallback) const {
   auto it = floats_.find(p);
   return it == floats_.end() ? fallback : it->second;
 }
 
-Color Material::GetColor(const std::string& p, Color fallback) const {
+Color Material::GetColor(std::string_view p, Color fallback) const {
   auto it = colors_.find(p);
   return it == colors_.end() ? fallback : it->second;
 }
 
-TexturePtr Material::GetTexture(const std::string& p) const {
+TexturePtr Material::GetTexture(std::string_view p) const {
   auto it = textures_.find(p);
   return it == textures_.end() ? nullptr : it->second;
 }
 
-Vec2 Material::GetTextureOffset(const std::string& p) const {
+Vec2 Material::GetTextureOffset(std::string_view p) const {
   auto it = offsets_.find(p);
   return it == offsets_.end() ? Vec2{} : it->second;
 }
 
-Vec2 Material::GetTextureScale(const std::string& p) const {
+Vec2 Material::GetTextureScale(std::string_view p) const {
   auto it = scales_.find(p);
   return it == scales_.end() ? Vec2{1, 1} : it->second;
 }

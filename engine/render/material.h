@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
@@ -47,17 +48,21 @@ class Material {
   bool transparent = false;
   int renderQueue = 0;  // among transparent things: lower draws first
 
-  void SetFloat(const std::string& property, float value) { floats_[property] = value; }
-  float GetFloat(const std::string& property, float fallback = 0) const;
-  bool HasFloat(const std::string& property) const { return floats_.count(property) != 0; }
-  void SetColor(const std::string& property, Color value) { colors_[property] = value; }
-  Color GetColor(const std::string& property, Color fallback = Color::White()) const;
-  void SetTexture(const std::string& property, TexturePtr texture) { textures_[property] = std::move(texture); }
-  TexturePtr GetTexture(const std::string& property) const;
-  void SetTextureOffset(const std::string& property, Vec2 offset) { offsets_[property] = offset; }
-  Vec2 GetTextureOffset(const std::string& property) const;
-  void SetTextureScale(const std::string& property, Vec2 scale) { scales_[property] = scale; }
-  Vec2 GetTextureScale(const std::string& property) const;
+  // Names are looked up without building a std::string, so setting or reading a property each
+  // frame allocates nothing once the property exists.
+  void SetFloat(std::string_view property, float value) { Put(floats_, property, value); }
+  float GetFloat(std::string_view property, float fallback = 0) const;
+  bool HasFloat(std::string_view property) const { return floats_.find(property) != floats_.end(); }
+  void SetColor(std::string_view property, Color value) { Put(colors_, property, value); }
+  Color GetColor(std::string_view property, Color fallback = Color::White()) const;
+  void SetTexture(std::string_view property, TexturePtr texture) { Put(textures_, property, std::move(texture)); }
+  TexturePtr GetTexture(std::string_view property) const;
+  void SetTextureOffset(std::string_view property, Vec2 offset) { Put(offsets_, property, offset); }
+  Vec2 GetTextureOffset(std::string_view property) const;
+  void SetTextureScale(std::string_view property, Vec2 scale) { Put(scales_, property, scale); }
+  Vec2 GetTextureScale(std::string_view property) const;
+  // Counts changes of the properties, so the renderer can keep what it resolved from them.
+  uint32_t revision() const { return revision_; }
 
   // Shorthands for "_Color" and "_MainTex".
   Color color() const { return GetColor("_Color"); }
@@ -68,11 +73,20 @@ class Material {
   void SetMainTextureOffset(Vec2 o) { SetTextureOffset("_MainTex", o); }
 
  private:
-  std::map<std::string, float> floats_;
-  std::map<std::string, Color> colors_;
-  std::map<std::string, TexturePtr> textures_;
-  std::map<std::string, Vec2> offsets_;
-  std::map<std::string, Vec2> scales_;
+  template <class Map, class V>
+  void Put(Map& map, std::string_view key, V&& value) {
+    ++revision_;
+    if (auto it = map.find(key); it != map.end())
+      it->second = std::forward<V>(value);
+    else
+      map.emplace(std::string(key), std::forward<V>(value));
+  }
+  std::map<std::string, float, std::less<>> floats_;
+  std::map<std::string, Color, std::less<>> colors_;
+  std::map<std::string, TexturePtr, std::less<>> textures_;
+  std::map<std::string, Vec2, std::less<>> offsets_;
+  std::map<std::string, Vec2, std::less<>> scales_;
+  uint32_t revision_ = 0;
 };
 
 using MaterialPtr = std::shared_ptr<Material>;

@@ -6,6 +6,7 @@
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/stable_sort.h"
 #include "engine/core/world.h"
 #include "engine/render/font.h"
 #include "engine/render/gl.h"
@@ -129,6 +130,14 @@ struct SurfaceUniforms {
       ambient, camPos, adjust, alphaMul, emission;
 };
 
+struct Transparent {
+  float distance;
+  int order;
+  int kind;  // 0 mesh part, 1 sprite, 2 text
+  Component* c;
+  size_t part;
+};
+
 struct QuadVertex {
   float p[3], n[3], uv[2];
   uint8_t c[4];
@@ -163,6 +172,31 @@ struct Renderer::Gpu {
   std::vector<QuadVertex> quadVerts;
   std::vector<uint32_t> quadIdx;
   std::vector<PlacedGlyph> placed;
+  // Kept between frames so a steady frame allocates nothing.
+  struct Opaque {
+    float distance;
+    uint32_t item;  // index into items
+    const Material* material;
+    SubMesh sub;
+  };
+  struct Item {
+    MeshRenderer* renderer;
+    Mat4 model, normalMat;
+    bool mirrored;
+  };
+  std::vector<Camera*> cameras;
+  std::vector<MeshRenderer*> meshes;
+  std::vector<SpriteRenderer*> sprites;
+  std::vector<TextMesh*> texts;
+  std::vector<Item> items;
+  std::vector<Opaque> opaque;
+  std::vector<Transparent> transparent;
+  std::vector<std::pair<size_t, size_t>> lines;
+  std::vector<float> widths;
+  // What the surface program was last given, so a run of draws with one material sets it once.
+  const Material* lastMaterial = nullptr;
+  uint32_t lastRevision = 0;
+  bool lastSprite = false;
 
   ~Gpu() {
     if (!gl::Available() || generation != gl::Generation()) return;
@@ -181,7 +215,7 @@ Renderer::~Renderer() = default;
 
 int Renderer::AddOverlay(int order, OverlayFn fn) {
   int id = nextOverlayId_++;
-  Overlay o{id, order, std::move(fn)};
+  Overlay o{id, order, std::make_shared<const OverlayFn>(std::move(fn))};
   auto pos = std::upper_bound(overlays_.begin(), overlays_.end(), order,
                               [](int ord, const Overlay& x) { return ord < x.order; });
   overlays_.insert(pos, std::move(o));
@@ -272,18 +306,19 @@ void Renderer::RenderFrame(World& world) {
     g.ClearColor(emptyScreenColor.r, emptyScreenColor.g, emptyScreenColor.b, 1);
     g.ClearDepthf(1);
     g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    std::vector<Camera*> cameras;
+    auto& cameras = gpu_->cameras;
+    cameras.clear();
     world.FindObjectsOfType<Camera>(cameras);
     std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
-    std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    StableSortInPlace(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* cam : cameras) DrawCamera(world, *cam, screen);
   }
   draw2d_->BeginFrame(screen);
   // Copy: an overlay may add or remove overlays (a canvas made during drawing).
-  std::vector<OverlayFn> fns;
-  fns.reserve(overlays_.size());
-  for (const Overlay& o : overlays_) fns.push_back(o.fn);
-  for (auto& fn : fns) fn(world, *draw2d_);
+  drawing_.clear();
+  for (const Overlay& o : overlays_) drawing_.push_back(o.fn);
+  for (size_t i = 0; i < drawing_.size(); ++i) (*drawing_[i])(world, *draw2d_);
+  drawing_.clear();
   if (gpu_) {
     draw2d_->Flush();
     stats_.drawCalls += draw2d_->stats().batches;
@@ -326,6 +361,12 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   g.DepthFunc(GL_LEQUAL);
 
   auto setMaterial = [&](const Material& m, bool sprite) {
+    Texture* tex = m.mainTexture() ? m.mainTexture().get() : Texture::White().get();
+    tex->GlId();
+    if (&m == gpu.lastMaterial && m.revision() == gpu.lastRevision && sprite == gpu.lastSprite) return;
+    gpu.lastMaterial = &m;
+    gpu.lastRevision = m.revision();
+    gpu.lastSprite = sprite;
     Color c = m.color();
     g.Uniform4f(gpu.u.color, c.r, c.g, c.b, c.a);
     int mode = sprite || m.shader == ShaderKind::Sprite ? 2 : m.shader == ShaderKind::Unlit ? 1 : 0;
@@ -344,8 +385,6 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
     float t = m.GetFloat("_Timera", 0);
     off = off + Vec2{m.GetFloat("_ScrollSpeedX", 0.1f), m.GetFloat("_ScrollSpeedY", 0)} * t;
     g.Uniform4f(gpu.u.texST, off.x, off.y, sc.x, sc.y);
-    Texture* tex = m.mainTexture() ? m.mainTexture().get() : Texture::White().get();
-    tex->GlId();
   };
   auto setCull = [&](const Material& m, bool mirrored) {
     int cull = static_cast<int>(m.GetFloat("_Cull", m.shader == ShaderKind::Sprite ? 0.0f : 2.0f));
@@ -359,85 +398,106 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   };
 
   // --- opaque meshes, with their outlines
-  struct Transparent {
-    float distance;
-    int order;
-    int kind;  // 0 mesh part, 1 sprite, 2 text
-    Component* c;
-    size_t part;
-  };
-  std::vector<Transparent> transparent;
-  std::vector<MeshRenderer*> meshes;
+  auto& transparent = gpu.transparent;
+  transparent.clear();
+  auto& meshes = gpu.meshes;
+  meshes.clear();
   world.FindObjectsOfType<MeshRenderer>(meshes);
+  // Opaque parts front to back, so llvmpipe's early depth test throws away what is hidden behind
+  // Pufkin and the props before shading it; the order does not change the picture.
+  auto& items = gpu.items;
+  auto& opaque = gpu.opaque;
+  items.clear();
+  opaque.clear();
   for (MeshRenderer* mr : meshes) {
     if (!mr->isActiveAndEnabled() || !mr->mesh || mr->materials.empty()) continue;
-    Mat4 model = mr->object().WorldMatrix();
-    Mat4 normalMat = NormalMatrix(model);
-    bool mirrored = Determinant3(model) < 0;
-    bool bound = false;
+    uint32_t item = static_cast<uint32_t>(items.size());
+    bool any = false;
+    float d = Dot(mr->object().position() - camPos, camFwd);
     for (size_t part = 0; part < mr->mesh->SubMeshCount(); ++part) {
       const Material* m = mr->materials[std::min(part, mr->materials.size() - 1)].get();
       if (!m) continue;
       if (m->transparent) {
-        float d = Dot(mr->object().position() - camPos, camFwd);
         transparent.push_back({d, m->renderQueue, 0, mr, part});
         continue;
       }
-      if (!bound && !(bound = mr->mesh->Bind())) break;
       SubMesh sm = mr->mesh->GetSubMesh(part);
       if (sm.indexCount == 0) continue;
-      g.UseProgram(gpu.surface);
-      g.UniformMatrix4fv(gpu.u.model, 1, GL_FALSE, model.m);
-      g.UniformMatrix4fv(gpu.u.normalMat, 1, GL_FALSE, normalMat.m);
-      setMaterial(*m, false);
-      setCull(*m, mirrored);
-      g.Disable(GL_BLEND);
-      g.DepthMask(GL_TRUE);
-      g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(size_t(sm.firstIndex) * 4));
-      ++stats_.drawCalls;
-      // Inverted hull: the back faces pushed out along the normals, in the outline colour.
-      if (m->shader == ShaderKind::Toon && m->quality == GraphicsQuality::High) {
-        float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) *
-                      (1 + 5 * m->GetFloat("_Adjust3", 0));
-        if (width > 1e-5f) {
-          Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
-          float boost = std::max(0.0f, m->GetFloat("_Adjust3", 0)) * 3;
-          g.UseProgram(gpu.outline);
-          g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, model.m);
-          g.UniformMatrix4fv(gpu.oNormalMat, 1, GL_FALSE, normalMat.m);
-          g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
-          g.Uniform1f(gpu.oWidth, width);
-          g.Uniform4f(gpu.oColor, std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost),
-                      std::min(1.0f, oc.b + boost), 1);
-          g.Enable(GL_CULL_FACE);
-          g.CullFace(GL_FRONT);
-          g.FrontFace(mirrored ? GL_CCW : GL_CW);
-          g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                         reinterpret_cast<void*>(size_t(sm.firstIndex) * 4));
-          ++stats_.drawCalls;
-        }
-      }
+      opaque.push_back({d, item, m, sm});
+      any = true;
     }
     ++stats_.meshes;
+    if (!any) continue;
+    Mat4 model = mr->object().WorldMatrix();
+    items.push_back({mr, model, NormalMatrix(model), Determinant3(model) < 0});
   }
+  StableSortInPlace(opaque.begin(), opaque.end(),
+                   [](const Gpu::Opaque& a, const Gpu::Opaque& b) { return a.distance < b.distance; });
+  g.Disable(GL_BLEND);
+  g.DepthMask(GL_TRUE);
+  gpu.lastMaterial = nullptr;
+  auto draw = [&](const Gpu::Opaque& o) {
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(o.sub.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(o.sub.firstIndex) * 4));
+    ++stats_.drawCalls;
+  };
+  for (const Gpu::Opaque& o : opaque) {
+    if (!items[o.item].renderer->mesh->Bind()) continue;
+    const Gpu::Item& it = items[o.item];
+    g.UniformMatrix4fv(gpu.u.model, 1, GL_FALSE, it.model.m);
+    g.UniformMatrix4fv(gpu.u.normalMat, 1, GL_FALSE, it.normalMat.m);
+    setMaterial(*o.material, false);
+    setCull(*o.material, it.mirrored);
+    draw(o);
+  }
+  // Inverted hulls: the back faces pushed out along the normals, in the outline colour. Drawn after
+  // every opaque surface, so the depth test rejects the (large) hidden part of each hull early.
+  bool outlineBound = false;
+  for (const Gpu::Opaque& o : opaque) {
+    const Material* m = o.material;
+    if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
+    float adjust = m->GetFloat("_Adjust3", 0);
+    float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
+    if (width <= 1e-5f) continue;
+    if (!items[o.item].renderer->mesh->Bind()) continue;
+    if (!outlineBound) {
+      g.UseProgram(gpu.outline);
+      g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
+      g.Enable(GL_CULL_FACE);
+      g.CullFace(GL_FRONT);
+      outlineBound = true;
+    }
+    const Gpu::Item& it = items[o.item];
+    Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
+    float boost = std::max(0.0f, adjust) * 3;
+    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
+    g.UniformMatrix4fv(gpu.oNormalMat, 1, GL_FALSE, it.normalMat.m);
+    g.Uniform1f(gpu.oWidth, width);
+    g.Uniform4f(gpu.oColor, std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost), std::min(1.0f, oc.b + boost),
+                1);
+    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
+    draw(o);
+  }
+  if (outlineBound) g.UseProgram(gpu.surface);
 
   // --- sprites, 3D texts and transparent meshes, back to front within their order
-  std::vector<SpriteRenderer*> sprites;
+  auto& sprites = gpu.sprites;
+  sprites.clear();
   world.FindObjectsOfType<SpriteRenderer>(sprites);
   for (SpriteRenderer* s : sprites) {
     if (!s->isActiveAndEnabled() || s->color.a <= 0) continue;
     float d = Dot(s->object().position() - camPos, camFwd);
     transparent.push_back({d, s->sortingOrder, 1, s, 0});
   }
-  std::vector<TextMesh*> texts;
+  auto& texts = gpu.texts;
+  texts.clear();
   world.FindObjectsOfType<TextMesh>(texts);
   for (TextMesh* t : texts) {
     if (!t->isActiveAndEnabled() || t->text.empty() || t->color.a <= 0) continue;
     float d = Dot(t->object().position() - camPos, camFwd);
     transparent.push_back({d, t->sortingOrder, 2, t, 0});
   }
-  std::stable_sort(transparent.begin(), transparent.end(), [](const Transparent& a, const Transparent& b) {
+  StableSortInPlace(transparent.begin(), transparent.end(), [](const Transparent& a, const Transparent& b) {
     if (a.order != b.order) return a.order < b.order;
     return a.distance > b.distance;
   });
@@ -529,14 +589,15 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
       ++stats_.sprites;
     } else {
       auto* tm = static_cast<TextMesh*>(t.c);
-      Material m(ShaderKind::Sprite);
-      setMaterial(m, true);
+      static const Material textMaterial(ShaderKind::Sprite);
+      setMaterial(textMaterial, true);
       FontLibrary& fonts = FontLibrary::Get();
       float px = static_cast<float>(std::max(8, tm->resolution));
       FontMetrics fm = fonts.Metrics(px, tm->style);
       float unit = tm->characterSize / std::max(1.0f, fm.lineHeight);  // world units per pixel
       float lineH = fm.lineHeight * tm->lineSpacing;
-      std::vector<std::pair<size_t, size_t>> lines;
+      auto& lines = gpu.lines;
+      lines.clear();
       size_t start = 0;
       while (true) {
         size_t nl = tm->text.find('\n', start);
@@ -544,7 +605,8 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
         if (nl == std::string::npos) break;
         start = nl + 1;
       }
-      std::vector<float> widths;
+      auto& widths = gpu.widths;
+      widths.clear();
       float blockW = 0;
       for (auto& [b, e] : lines) {
         widths.push_back(fonts.Layout(std::string_view(tm->text).substr(b, e - b), px, tm->style, nullptr));

@@ -82,7 +82,7 @@ class Renderer final : public Service {
   struct Overlay {
     int id;
     int order;
-    OverlayFn fn;
+    std::shared_ptr<const OverlayFn> fn;
   };
   void DrawCamera(World& world, Camera& camera, Vec2 screen);
 
@@ -90,6 +90,7 @@ class Renderer final : public Service {
   std::unique_ptr<Draw2D> draw2d_;
   std::unique_ptr<Gpu> gpu_;
   std::vector<Overlay> overlays_;
+  std::vector<std::shared_ptr<const OverlayFn>> drawing_;  // this frame's overlays, reused
   int nextOverlayId_ = 1;
   RenderStats stats_;
   bool frameReady_ = false;

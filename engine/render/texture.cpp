@@ -26,9 +26,28 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
     Log::Error("Texture with a bad size ", width, "x", height);
     width = height = 1;
   }
-  if (rgba.size() != static_cast<size_t>(width) * height * 4)
+  if (!rgba.empty() && rgba.size() != static_cast<size_t>(width) * height * 4)
     Log::Warning("Texture pixels do not match the size ", width, "x", height, "; padded");
   return std::make_shared<Texture>(width, height, std::move(rgba), wrap, smooth);
+}
+
+std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::function<std::vector<uint8_t>()> paint,
+                                           TextureWrap wrap, bool smooth) {
+  auto t = FromPixels(width, height, {}, wrap, smooth);
+  t->paint_ = std::move(paint);
+  return t;
+}
+
+void Texture::Paint() const {
+  if (!paint_) return;
+  auto paint = std::move(paint_);
+  paint_ = nullptr;
+  std::vector<uint8_t> rgba = paint();
+  if (rgba.size() != pixels_.size()) {
+    Log::Warning("Deferred texture painted ", rgba.size(), " bytes for ", width_, "x", height_, "; padded");
+    rgba.resize(pixels_.size(), 255);
+  }
+  pixels_ = std::move(rgba);
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path, TextureWrap wrap) {
@@ -50,6 +69,7 @@ const std::shared_ptr<Texture>& Texture::White() {
 }
 
 uint32_t Texture::PixelAt(int x, int y) const {
+  Paint();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
@@ -57,6 +77,7 @@ uint32_t Texture::PixelAt(int x, int y) const {
 }
 
 void Texture::Update(std::vector<uint8_t> rgba) {
+  paint_ = nullptr;
   rgba.resize(pixels_.size(), 255);
   pixels_ = std::move(rgba);
   dirty_ = true;
@@ -65,6 +86,7 @@ void Texture::Update(std::vector<uint8_t> rgba) {
 
 void Texture::UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return;
+  Paint();
   for (int row = 0; row < h; ++row)
     std::memcpy(&pixels_[((static_cast<size_t>(y) + row) * width_ + x) * 4], rgba + static_cast<size_t>(row) * w * 4,
                 static_cast<size_t>(w) * 4);
@@ -90,6 +112,7 @@ unsigned Texture::GlId() {
   }
   g.BindTexture(GL_TEXTURE_2D, glId_);
   if (fresh || dirty_) {
+    Paint();
     bool mip = smooth_ && wrap_ == TextureWrap::Repeat;
     g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (fresh || dirtyY1_ <= dirtyY0_) {

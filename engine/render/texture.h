@@ -2,6 +2,7 @@
 // An RGBA8 image that can be drawn. The pixels stay on the CPU so a texture can be made before
 // any window exists (headless runs, tests) and uploaded lazily to whichever GL context draws it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ class Texture {
                                              bool smooth = true);
   // PNG/JPEG via stb_image. Null (and a log line) when the file is missing or broken.
   static std::shared_ptr<Texture> FromFile(const std::string& path, TextureWrap wrap = TextureWrap::Clamp);
+  // Painted by `paint` (rows top first, width x height x 4) the first time anything needs the
+  // pixels — drawing it, reading them — so looks that are not on screen cost nothing at start.
+  static std::shared_ptr<Texture> Deferred(int width, int height, std::function<std::vector<uint8_t>()> paint,
+                                           TextureWrap wrap = TextureWrap::Clamp, bool smooth = true);
   // A shared 1x1 white texture (plain colour through the textured shaders).
   static const std::shared_ptr<Texture>& White();
 
@@ -25,7 +30,12 @@ class Texture {
   int height() const { return height_; }
   TextureWrap wrap() const { return wrap_; }
   bool smooth() const { return smooth_; }
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const std::vector<uint8_t>& pixels() const {
+    Paint();
+    return pixels_;
+  }
+  // False while a deferred texture has not been painted yet.
+  bool painted() const { return !paint_; }
   // RGBA of a pixel, (0,0) = top left (the file's first pixel).
   uint32_t PixelAt(int x, int y) const;
 
@@ -45,7 +55,9 @@ class Texture {
   int width_, height_;
   TextureWrap wrap_;
   bool smooth_;
-  std::vector<uint8_t> pixels_;
+  void Paint() const;
+  mutable std::vector<uint8_t> pixels_;
+  mutable std::function<std::vector<uint8_t>()> paint_;
   unsigned glId_ = 0;
   uint64_t glGeneration_ = 0;  // which GL context glId_ belongs to
   bool dirty_ = true;

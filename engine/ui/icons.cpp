@@ -1,6 +1,7 @@
 #include "engine/ui/icons.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -24,22 +25,22 @@ struct Frame {
   float L(float v) const { return v * s * 0.5f; }
 };
 
-std::vector<Vec2> StarPoints(const Frame& f, float outer, float inner, float rotationDeg = 90) {
-  std::vector<Vec2> pts;
+std::array<Vec2, 10> StarPoints(const Frame& f, float outer, float inner, float rotationDeg = 90) {
+  std::array<Vec2, 10> pts;
   for (int i = 0; i < 10; ++i) {
     float r = (i % 2 == 0) ? outer : inner;
     float a = (rotationDeg + i * 36.0f) * kDeg2Rad;
-    pts.push_back(f.P(std::cos(a) * r, std::sin(a) * r));
+    pts[i] = f.P(std::cos(a) * r, std::sin(a) * r);
   }
   return pts;
 }
 
 void DrawStarShape(Draw2D& d, const Frame& f, float outer, float inner, Color c) {
-  std::vector<Vec2> pts = StarPoints(f, outer, inner);
+  std::array<Vec2, 10> pts = StarPoints(f, outer, inner);
   Vec2 center = f.P(0, 0);
   // The inner pentagon is convex, each point a triangle on it.
-  std::vector<Vec2> pentagon;
-  for (int i = 1; i < 10; i += 2) pentagon.push_back(pts[i]);
+  std::array<Vec2, 5> pentagon;
+  for (int i = 1; i < 10; i += 2) pentagon[i / 2] = pts[i];
   d.DrawConvexPolygon(pentagon, c);
   for (int i = 0; i < 10; i += 2) d.DrawTriangle(pts[(i + 9) % 10], pts[i], pts[i + 1], c);
   (void)center;

@@ -59,9 +59,13 @@ const TextLayout& Text::LayoutFor(const UiNode& node) const {
   float k = node.PixelScale();
   if (k <= 1e-6f) k = 1;
   // Whole pixel sizes keep the glyph cache small while screens pop in.
-  CacheKey key{text, std::max(1.0f, std::round(fontSize * k)), node.rect.w * k, node.rect.h * k};
+  float pixelSize = std::max(1.0f, std::round(fontSize * k)), width = node.rect.w * k, height = node.rect.h * k;
   uint64_t settings = SettingsHash();
-  if (cacheValid_ && key == cacheKey_ && settings == cacheSettings_) return cache_;
+  // Compared field by field: building a key would copy the text, an allocation every frame.
+  if (cacheValid_ && cacheKey_.text == text && cacheKey_.pixelSize == pixelSize && cacheKey_.width == width &&
+      cacheKey_.height == height && settings == cacheSettings_)
+    return cache_;
+  CacheKey key{text, pixelSize, width, height};
   Draw2DMeasurer measurer;
   cache_ = LayoutText(StyledRuns(*this), MakeSettings(*this, key.pixelSize, key.width, key.height, k), measurer);
   cacheKey_ = std::move(key);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/object.h"
+#include "engine/core/stable_sort.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -23,7 +24,9 @@ UiNode MaskedNode(const UiNode& node, const Object& object) {
 
 namespace {
 
-void Visit(const Object& o, const UiNode& node, const std::function<void(const Object&, const UiNode&)>& visit) {
+// A template, not a std::function: the draw pass visits every UI object each frame.
+template <class F>
+void Visit(const Object& o, const UiNode& node, F& visit) {
   if (!o.activeSelf() || o.destroyPending()) return;
   visit(o, node);
   UiNode base = MaskedNode(node, o);
@@ -37,7 +40,8 @@ UiService::UiService(World& world) : world_(world) { overlayId_ = ui::RegisterOv
 UiService::~UiService() { ui::UnregisterOverlay(world_, overlayId_); }
 
 void UiService::CollectCanvases(const World& world, std::vector<const Canvas*>& out) const {
-  std::vector<Canvas*> all;
+  std::vector<Canvas*>& all = allCanvases_;
+  all.clear();
   world.FindObjectsOfType<Canvas>(all, false);
   for (Canvas* c : all) {
     if (!c->enabled() || c->object().destroyPending()) continue;
@@ -46,7 +50,7 @@ void UiService::CollectCanvases(const World& world, std::vector<const Canvas*>& 
       nested = p->GetComponent<Canvas>() != nullptr;
     if (!nested) out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  StableSortInPlace(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
 }
 
 void UiService::Traverse(const World& world, const std::function<void(const Object&, const UiNode&)>& visit) const {
@@ -115,8 +119,8 @@ bool UiService::ScreenPointOf(const World& world, const Object& object, Vec2& ou
 
 void UiService::DrawAll(const World& world, Draw2D& draw) const {
   int drawn = 0;
-  std::vector<Graphic*> graphics;
-  Traverse(world, [&](const Object& o, const UiNode& node) {
+  std::vector<Graphic*>& graphics = graphics_;
+  auto draw1 = [&](const Object& o, const UiNode& node) {
     graphics.clear();
     o.GetComponents<Graphic>(graphics);
     for (Graphic* g : graphics) {
@@ -127,7 +131,11 @@ void UiService::DrawAll(const World& world, Draw2D& draw) const {
       ui::EndNode(draw, node);
       ++drawn;
     }
-  });
+  };
+  std::vector<const Canvas*>& canvases = drawCanvases_;
+  canvases.clear();
+  CollectCanvases(world, canvases);
+  for (const Canvas* c : canvases) Visit(c->object(), ui::RootNode(*c, world.screenSize()), draw1);
   lastGraphicsDrawn_ = drawn;
 }
 

@@ -44,6 +44,10 @@ class UiService final : public Service {
  private:
   World& world_;
   mutable int lastGraphicsDrawn_ = 0;
+  // Reused by the draw pass each frame (not re-entrant: one pass at a time).
+  mutable std::vector<Canvas*> allCanvases_;
+  mutable std::vector<const Canvas*> drawCanvases_;
+  mutable std::vector<Graphic*> graphics_;
   int overlayId_ = 0;
 };
 

@@ -112,6 +112,9 @@ struct HouseAdProvider::Stage {
   std::vector<HouseBanner*> banners;
   std::vector<HouseInterstitial*> interstitials;
   std::vector<HouseRewarded*> rewardeds;
+  std::vector<HouseBanner*> bannersWalk;
+  std::vector<HouseInterstitial*> interstitialsWalk;
+  std::vector<HouseRewarded*> rewardedsWalk;
 
   enum class Showing { None, Interstitial, Rewarded } showing = Showing::None;
   HouseInterstitial* shownInterstitial = nullptr;
@@ -524,13 +527,16 @@ void HouseAdProvider::Stage::Tick(float dt) {
       if (done) done();
     }
   }
-  // Loads finish; a callback may make or drop adverts, so walk copies.
-  for (HouseBanner* b : std::vector<HouseBanner*>(banners))
-    if (std::find(banners.begin(), banners.end(), b) != banners.end()) b->Tick(dt);
-  for (HouseInterstitial* i : std::vector<HouseInterstitial*>(interstitials))
-    if (std::find(interstitials.begin(), interstitials.end(), i) != interstitials.end()) i->Tick(dt);
-  for (HouseRewarded* r : std::vector<HouseRewarded*>(rewardeds))
-    if (std::find(rewardeds.begin(), rewardeds.end(), r) != rewardeds.end()) r->Tick(dt);
+  // Loads finish; a callback may make or drop adverts, so walk copies (kept between frames, so a
+  // steady frame allocates nothing).
+  auto walk = [dt](auto& live, auto& copy) {
+    copy.assign(live.begin(), live.end());
+    for (auto* a : copy)
+      if (std::find(live.begin(), live.end(), a) != live.end()) a->Tick(dt);
+  };
+  walk(banners, bannersWalk);
+  walk(interstitials, interstitialsWalk);
+  walk(rewardeds, rewardedsWalk);
 
   bannerTurn -= dt;
   if (bannerTurn <= 0) {

@@ -44,6 +44,10 @@ bool PufkinFace::talking() const {
 }
 
 void PufkinFace::Update(const pk::Time& time) {
+  if (eyesClosedLeft_ > 0) {
+    eyesClosedLeft_ -= time.deltaTime;
+    if (eyesClosedLeft_ <= 0) SetEyeOffset(kEyesOpenOffset);
+  }
   blinkTimer += time.deltaTime;
   if (!(blinkTimer > nextBlibk)) return;
   Blink();
@@ -51,12 +55,9 @@ void PufkinFace::Update(const pk::Time& time) {
   nextBlibk = static_cast<float>(world().random().Range(3, 10));
 }
 
-void PufkinFace::Blink() { StartRoutine(Blinking()); }
-
-pk::Routine PufkinFace::Blinking() {
+void PufkinFace::Blink() {
   SetEyeOffset(kEyesClosedOffset);
-  co_await pk::WaitSeconds{kBlinkSeconds};
-  SetEyeOffset(kEyesOpenOffset);
+  eyesClosedLeft_ = kBlinkSeconds;
 }
 
 void PufkinFace::SetEyeOffset(pk::Vec2 offset) {

@@ -49,7 +49,9 @@ class PufkinFace final : public pk::Component {
 
  private:
   pk::Routine Talking(float timeLength);
-  pk::Routine Blinking();
+  // Seconds the eyes stay shut in the blink under way (a timer, not a routine: a routine's frame
+  // is a heap allocation every few seconds).
+  float eyesClosedLeft_ = 0;
   void SetEyeOffset(pk::Vec2 offset);
 };
 

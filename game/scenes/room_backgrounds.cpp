@@ -212,14 +212,21 @@ pk::Object* BuildRoomBackgrounds(pk::Object& parent, pk::Vec3 wallCenter, pk::Ve
   pk::Object* root = world.CreateObject("Backgrounds", &parent);
   root->AddComponent<RoomBackgrounds>();
 
-  auto unlit = [](pk::TexturePtr t) { return pk::Material::Unlit(Color::White(), std::move(t)); };
+  // Only the applied look is on screen at start: each picture is painted when it is first drawn.
+  auto unlit = [](std::function<pk::TexturePtr()> paint) {
+    auto texture = pk::Texture::Deferred(
+        kSize, kSize, [paint = std::move(paint)] { return paint()->pixels(); }, pk::TextureWrap::Repeat, true);
+    return pk::Material::Unlit(Color::White(), std::move(texture));
+  };
   const Look looks[] = {
-      {kBrickWall, unlit(room_textures::BrickWall()), {wallSize.x / 1.6f, wallSize.y / 1.6f}},
-      {kSpaceWall, unlit(room_textures::SpaceWall()), {wallSize.x / 3.0f, wallSize.y / 3.0f}},
-      {kStripedWall,
-       unlit(pk::ProceduralTextures::Wallpaper(256, Color::Hex(0xFFE9D6), Color::Hex(0xFBD3C2), Color::Hex(0xF29FAE))),
+      {kBrickWall, unlit([] { return room_textures::BrickWall(); }), {wallSize.x / 1.6f, wallSize.y / 1.6f}},
+      {kSpaceWall, unlit([] { return room_textures::SpaceWall(); }), {wallSize.x / 3.0f, wallSize.y / 3.0f}},
+      {kStripedWall, unlit([] {
+         return pk::ProceduralTextures::Wallpaper(kSize, Color::Hex(0xFFE9D6), Color::Hex(0xFBD3C2),
+                                                  Color::Hex(0xF29FAE));
+       }),
        {wallSize.x / 1.4f, wallSize.y / 1.4f}},
-      {kForestWall, unlit(room_textures::ForestWall()), {wallSize.x / wallSize.y, 1}},
+      {kForestWall, unlit([] { return room_textures::ForestWall(); }), {wallSize.x / wallSize.y, 1}},
   };
   // Walls sit a hair in front of the plain wall, so the applied look covers it.
   const float kLift = 0.01f;
@@ -243,7 +250,24 @@ pk::Object* BuildRoomBackgrounds(pk::Object& parent, pk::Vec3 wallCenter, pk::Ve
   return root;
 }
 
-void RoomBackgrounds::Start() { Show(SaveManager::GetAppliedCloth(ClothType::Background)); }
+void RoomBackgrounds::Start() {
+  // The plain walls the room builds beside us; a look covers them whole, so they are not drawn
+  // while one is on (llvmpipe would shade the whole wall twice).
+  if (pk::Object* parent = object().parent())
+    for (const char* name : {"PlainWall", "PlainLeftWall", "PlainRightWall"})
+      if (pk::Object* wall = parent->FindChild(name))
+        if (auto* mr = wall->GetComponent<pk::MeshRenderer>()) plainWalls_.push_back(mr);
+  Show(SaveManager::GetAppliedCloth(ClothType::Background));
+}
+
+// The wardrobe switches the looks itself; the plain walls follow whatever is on.
+void RoomBackgrounds::Update(const pk::Time&) {
+  bool anyShown = false;
+  for (pk::Object* product : object().children())
+    anyShown = anyShown || (!product->children().empty() && product->children().front()->activeSelf());
+  for (const auto& handle : plainWalls_)
+    if (pk::MeshRenderer* wall = handle.Get(); wall && wall->enabled() == anyShown) wall->SetEnabled(!anyShown);
+}
 
 void RoomBackgrounds::Show(std::string_view productName) {
   bool found = productName.empty();

@@ -5,14 +5,17 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <functional>
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
 
 namespace pk {
 class Object;
+class MeshRenderer;
 }
 
 namespace pufkin {
@@ -37,6 +40,10 @@ class RoomBackgrounds final : public pk::Component {
 
  protected:
   void Start() override;
+  void Update(const pk::Time&) override;
+
+ private:
+  std::vector<pk::Handle<pk::MeshRenderer>> plainWalls_;
 };
 
 // Builds the looks under `parent` (the back wall and both side walls of each), all hidden.

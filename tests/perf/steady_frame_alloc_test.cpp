@@ -1,0 +1,91 @@
+// A frame of the running room must not touch the heap once everything it shows is built: on a phone
+// (and on llvmpipe) every allocation in the frame is time taken from the 16 ms and a source of
+// stutter. The room runs here as the player has it: the HUD, the music playing and a dialog open,
+// drawn on a real offscreen GL context when the machine gives one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/alloc_counter.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics2d.h"
+#include "engine/physics/physics3d.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/platform/sdl_platform.h"
+#include "engine/render/gl.h"
+#include "engine/render/renderer.h"
+#include "engine/store/key_value_store.h"
+#include "engine/ui/ui_service.h"
+#include "game/room/main_controller.h"
+#include "game/scenes/scenes.h"
+#include "game/sound/music_player.h"
+#include "game/state/save_manager.h"
+#include "game/ui/window_dialog.h"
+#include "game/ui/windows.h"
+
+namespace pufkin {
+namespace {
+
+struct RunningRoom {
+  pk::World world;
+  std::unique_ptr<pk::Platform> platform;
+  bool rendered = false;
+
+  RunningRoom() {
+    pk::Log::SetStderr(false);
+    auto* store = world.AddService(std::make_unique<pk::KeyValueStore>(""));
+    SaveManager::SetStore(store);
+    world.AddService(std::make_unique<pk::Audio>(world));
+    world.AddService(std::make_unique<pk::Physics3D>(world));
+    world.AddService(std::make_unique<pk::Physics2D>(world));
+    world.AddService(std::make_unique<pk::Renderer>(world));
+    world.AddService(std::make_unique<pk::UiService>(world));
+    pk::PlatformOptions options;
+    options.offscreen = true;
+    platform = pk::CreateSdlPlatform(world, options);
+    rendered = platform != nullptr;
+    if (!platform) platform = pk::CreateHeadlessPlatform(world, options);
+    RegisterScenes(world);
+    StartGame(world);
+    for (int i = 0; i < 600 && !MainController::Instance.Get(); ++i) Frame();
+  }
+  ~RunningRoom() { SaveManager::SetStore(nullptr); }
+  void Frame() {
+    platform->PumpEvents(world);
+    world.Frame(16667);
+    platform->Present(world);
+  }
+};
+
+TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
+  RunningRoom room;
+  ASSERT_TRUE(MainController::Instance.Get()) << "the room did not load";
+  auto* dialog = Windows::GetWindow<WindowDialog>(room.world);
+  ASSERT_TRUE(dialog);
+  dialog->OpenInfo("Пуфкин хочет есть!", nullptr);
+  std::vector<MusicPlayer*> players;
+  room.world.FindObjectsOfType<MusicPlayer>(players);
+  ASSERT_EQ(players.size(), 1u);
+  players[0]->PlayMusic(0);
+  // The fish spawner makes a new fish (an object tree with its shapes) every few seconds: making
+  // objects allocates by nature and is not a steady frame, so it rests while frames are counted.
+  if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
+  // Warm-up: the dialog's pop-in, glyphs entering the atlas, the first music buffers, uploads.
+  for (int i = 0; i < 120; ++i) room.Frame();
+  ASSERT_TRUE(dialog->object().activeInHierarchy()) << "the dialog should still be open";
+
+  constexpr int kFrames = 300;
+  long before = bench::Allocations();
+  for (int i = 0; i < kFrames; ++i) room.Frame();
+  long allocations = bench::Allocations() - before;
+  RecordProperty("allocations", std::to_string(allocations));
+  RecordProperty("rendered", room.rendered ? "gl" : "headless");
+  EXPECT_EQ(allocations, 0) << allocations << " allocations in " << kFrames << " steady frames ("
+                            << (room.rendered ? "rendered" : "headless") << ")";
+}
+
+}  // namespace
+}  // namespace pufkin

@@ -20,6 +20,7 @@
 #include "game/scenes/room_ads.h"
 #include "game/scenes/room_hud.h"
 #include "game/scenes/room_look.h"
+#include "game/scenes/room_charm.h"
 #include "game/scenes/room_online.h"
 #include "game/scenes/room_parts.h"
 #include "game/scenes/room_script_calls.h"
@@ -180,6 +181,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomAds(parts);
   (void)parts;
   BuildRoomOnline(parts);
+  BuildRoomCharm(parts);
 
   kit::BuildDialog(*canvas);
   gameplay->Open();

@@ -151,8 +151,8 @@ void FeedbackEffects::Update(const pk::Time& time) {
     if (p.delay > 0) {
       p.delay -= dt;
       if (p.delay > 0) continue;
-      p.object->SetActive(true);
     }
+    if (!p.object->activeSelf()) p.object->SetActive(true);
     p.age += dt;
     if (p.age >= p.life) {
       p.alive = false;

@@ -4,15 +4,45 @@
     compare_voices.py --lines content/voice/lines.json --out build/voice_compare
 
 Writes OUT/<treatment>/<id>.wav and prints, per treatment: mean RMS and peak level (sox stats),
-the spread of the fundamental (sox stat's rough frequency over 50 ms windows), the length, and a
-crude intelligibility proxy: espeak-ng's own phoneme string for the text compared with nothing
-(no recogniser is packaged here), so only level, pitch and timing are measured. Audio stays in
-build/; it is never committed.
+the spread of the rough frequency (sox stat's zero-crossing estimate over 60 ms windows, which
+follows the brightness of the voice more than its true pitch), the length, speaking rate, and an
+intelligibility proxy: Debian packages no Russian recogniser, so each clip goes through
+pocketsphinx's English phone recogniser (allphone mode) and its phone string is compared with
+the one for plain, untreated espeak-ng Russian of the same line (1 = the treatment kept every
+phone the recogniser heard in the plain voice, 0 = nothing alike). Audio stays in build/.
 """
-import argparse, json, os, re, shutil, statistics, subprocess, sys
+import argparse, json, os, re, shutil, statistics, subprocess, sys, tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pufkin_voice  # noqa: E402
 
 ESPEAK = shutil.which("espeak-ng")
 SOX = shutil.which("sox")
+SPHINX = shutil.which("pocketsphinx_continuous")
+MODEL = "/usr/share/pocketsphinx/model/en-us"
+
+
+def phones(path):
+    if not SPHINX or not os.path.isdir(MODEL):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "16k.wav")
+        subprocess.run([SOX, path, "-r", "16000", "-c", "1", "-b", "16", wav, "gain", "-n", "-3"], check=True,
+                       capture_output=True)
+        out = subprocess.run([SPHINX, "-infile", wav, "-hmm", MODEL + "/en-us", "-allphone", MODEL + "/en-us-phone.lm.bin",
+                              "-beam", "1e-20", "-pbeam", "1e-20", "-lw", "2.0"], capture_output=True, text=True).stdout
+    return [p for p in out.split() if p != "SIL"]
+
+
+def similarity(a, b):
+    if a is None or b is None:
+        return float("nan")
+    d = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        prev, d[0] = d[0], i
+        for j, y in enumerate(b, 1):
+            prev, d[j] = d[j], min(d[j] + 1, d[j - 1] + 1, prev + (x != y))
+    return 1 - d[len(b)] / max(len(a), len(b), 1)
 
 # Each treatment: espeak arguments, whether the text goes in as SSML, and the sox chain after it.
 TREATMENTS = {
@@ -28,6 +58,7 @@ TREATMENTS = {
                           "reverb", "12", "50", "30", "rate", "22050"]),
     "E_low_pitch_formant": (["-v", "ru+m3", "-p", "80", "-s", "155", "-a", "160"], False,
                             ["pitch", "550", "equalizer", "2800", "1q", "+4", "tempo", "1.0", "rate", "22050"]),
+    "F_chosen": (None, True, None),
 }
 
 
@@ -49,6 +80,9 @@ def ssml(text):
 
 
 def render(espeak_args, use_ssml, sox_chain, text, target):
+    if espeak_args is None:  # the game's chosen voice, exactly as the build makes it
+        pufkin_voice.speak_wav(text, target, {"espeak-ng": ESPEAK, "sox": SOX})
+        return
     plain = target + ".raw.wav"
     subprocess.run([ESPEAK, *espeak_args, "-w", plain, "--stdin"],
                    input=(ssml(text) if use_ssml else text).encode("utf-8"), check=True, capture_output=True)
@@ -85,6 +119,13 @@ def main():
     lines = json.load(open(a.lines, encoding="utf-8"))["lines"]
     pick = [l for l in lines if l["id"] in {"greeting_1", "greeting_2", "bedtime_1", "remark_1", "remark_6",
                                             "refusal_3", "eye_2", "touch_1", "nose_1", "swear_5"}]
+    refs = {}
+    ref_dir = os.path.join(a.out, "plain")
+    os.makedirs(ref_dir, exist_ok=True)
+    for l in pick:
+        p = os.path.join(ref_dir, l["id"] + ".wav")
+        subprocess.run([ESPEAK, "-v", "ru", "-w", p, "--stdin"], input=l["text"].encode("utf-8"), check=True)
+        refs[l["id"]] = phones(p)
     for name, (ea, use_ssml, chain) in TREATMENTS.items():
         d = os.path.join(a.out, name)
         os.makedirs(d, exist_ok=True)
@@ -93,10 +134,11 @@ def main():
             p = os.path.join(d, l["id"] + ".wav")
             render(ea, use_ssml, chain, l["text"], p)
             rows.append(stats(p))
+            rows[-1]["sim"] = similarity(refs[l["id"]], phones(p))
         m = lambda k: statistics.mean(r[k] for r in rows)
         words = sum(len(re.findall(r"\w+", l["text"])) for l in pick)
         print(f"{name:22s} words/s {words / sum(r['len'] for r in rows):4.2f}  rms {m('rms_db'):6.1f} dB  peak {max(r['peak_db'] for r in rows):5.1f} dB  "
-              f"len {m('len'):4.2f}s  f0 median {m('f_med'):5.0f} Hz  p10..p90 {m('f_p10'):4.0f}..{m('f_p90'):4.0f} Hz")
+              f"phones kept {m('sim'):4.2f}  len {m('len'):4.2f}s  f0 median {m('f_med'):5.0f} Hz  p10..p90 {m('f_p10'):4.0f}..{m('f_p90'):4.0f} Hz")
 
 
 if __name__ == "__main__":

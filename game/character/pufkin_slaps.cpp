@@ -62,13 +62,19 @@ void PufkinSlaps::Dump(nlohmann::json& out) const {
   out["isFree"] = isFree();
 }
 
-void PunchTrigger::OnPointerDown(const pk::PointerEvent&) {
+void PunchTrigger::OnPointerDown(const pk::PointerEvent& e) {
   PufkinAnimation* anim = PufkinAnimation::Instance.Get();
   if (!anim) return;
   PufkinSlaps* slaps = anim->object().GetComponent<PufkinSlaps>();
   if (!slaps) return;
-  if (triggerType == 0) slaps->DoHeadPunch();
-  else if (triggerType == 1) slaps->DoStomachPunch();
+  if (triggerType == 0) {
+    slaps->DoHeadPunch();
+    slapped.Publish(e.position);
+  } else if (triggerType == 1) {
+    const bool lands = slaps->isFree();  // a busy Pufkin ignores a stomach slap
+    slaps->DoStomachPunch();
+    if (lands) slapped.Publish(e.position);
+  }
 }
 
 }  // namespace pufkin

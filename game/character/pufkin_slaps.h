@@ -7,6 +7,8 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
+#include "engine/core/event.h"
+#include "engine/core/math.h"
 #include "engine/core/handle.h"
 
 namespace pk {
@@ -48,6 +50,9 @@ class PufkinSlaps final : public pk::Component {
 class PunchTrigger final : public pk::Component {
  public:
   int triggerType = 0;
+  // A slap that landed, at the finger's screen point (pixels, origin bottom left): the room
+  // shows its burst of stars there.
+  static inline pk::Event<pk::Vec2> slapped;
 
  protected:
   void OnPointerDown(const pk::PointerEvent&) override;

@@ -25,6 +25,7 @@
 #include "game/state/scene_indices.h"
 #include "game/state/values_controller.h"
 #include "game/ui/loading_manager.h"
+#include "game/ui/count_up_text.h"
 #include "game/ui/window_dialog.h"
 #include "game/shop/window_new_shop.h"
 #include "game/ui/windows.h"
@@ -129,8 +130,15 @@ void MainController::AddCoins(int extraCoins) {
 
 void MainController::UpdateCoinsCount() {
   coinsText_ = std::to_string(SaveManager::coinsCount());
-  if (pk::Text* t = coinsText.Get()) t->text = CompactNumber(SaveManager::coinsCount());
+  ShowNumber(coinsText.Get(), SaveManager::coinsCount());
   if (WindowNewShop* wardrobe = Windows::GetWindow<WindowNewShop>(world())) wardrobe->UpdateCoinsCount();
+}
+
+// The pill holds the number at once; its counter, when it has one, counts up to it on screen.
+void MainController::ShowNumber(pk::Text* text, int64_t value) {
+  if (!text) return;
+  text->text = CompactNumber(value);
+  if (CountUpText* counter = text->object().GetComponent<CountUpText>()) counter->CountTo(value);
 }
 
 // Up to four digits as they are; beyond, the pills on screen would overflow: "12,3К", "123К",
@@ -196,7 +204,7 @@ void MainController::UpdateLevelPoints() {
   levelPointsText_ = std::to_string(TruncatedPoints(points));
   levelCircle_ = shown.remaining / shown.need;
   if (pk::Text* t = levelText.Get()) t->text = levelText_;
-  if (pk::Text* t = levelPointsText.Get()) t->text = CompactNumber(TruncatedPoints(points));
+  ShowNumber(levelPointsText.Get(), TruncatedPoints(points));
   if (pk::Image* i = levelCircle.Get()) i->fillAmount = levelCircle_;
 }
 

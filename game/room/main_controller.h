@@ -97,6 +97,7 @@ class MainController final : public pk::Component {
   static std::string LevelUpText(int level, int reward);
   // What the coins and points pills show for a number: whole up to four digits, then compact.
   static std::string CompactNumber(int64_t value);
+  static void ShowNumber(pk::Text* text, int64_t value);
   // What the player is told once when the saved game was damaged: a new game, what could be
   // read back, or the backup.
   static const char* const kStoreRecoveredText;

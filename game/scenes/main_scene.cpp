@@ -22,6 +22,7 @@
 #include "game/scenes/room_care.h"
 #include "game/scenes/room_look.h"
 #include "game/scenes/room_conversation.h"
+#include "game/scenes/room_charm.h"
 #include "game/scenes/room_online.h"
 #include "game/scenes/room_minigames.h"
 #include "game/scenes/room_parts.h"
@@ -191,6 +192,7 @@ void BuildMainScene(pk::World& world) {
   BuildRoomMinigames(parts);
   BuildRoomWardrobe(parts);
   BuildRoomPlay3d(parts);
+  BuildRoomCharm(parts);
   StackSideButtons(*canvas);
 
   kit::BuildDialog(*canvas);

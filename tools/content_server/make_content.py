@@ -22,12 +22,12 @@ import tempfile
 
 PHRASE_TYPES = {"None", "Or", "And", "Full", "Random", "RandomQ"}
 STRING_KEYS = ("Question", "Answers", "PhraseType", "QuestionExample", "ID")
+# Pufkin's voice is shared with the build's voice lines (tools/voice/pufkin_voice.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "voice"))
+from pufkin_voice import VOICE as SPOKEN, speak_wav  # noqa: E402
+
 # Changing any of these respeaks every clip (they are part of each clip's file name).
-VOICE = {
-    "espeak": ["-v", "ru", "-p", "75", "-s", "165", "-a", "180"],
-    "sox": ["pitch", "450", "tempo", "1.08", "rate", "22050", "norm", "-1"],
-    "lame": ["--quiet", "-m", "m", "-b", "64"],
-}
+VOICE = {**SPOKEN, "lame": ["--quiet", "-m", "m", "-b", "64"]}
 SEPARATORS = re.compile(r"\r\n|\r|\n|\|")
 
 
@@ -79,14 +79,10 @@ def clip_file(name):
 
 def speak(name, target, tools):
     with tempfile.TemporaryDirectory(prefix="pufkin-voice-") as tmp:
-        plain = os.path.join(tmp, "plain.wav")
-        pitched = os.path.join(tmp, "pitched.wav")
+        spoken = os.path.join(tmp, "spoken.wav")
         encoded = os.path.join(tmp, "clip.mp3")
-        # The text goes in on stdin: it can never be taken for an option.
-        subprocess.run([tools["espeak-ng"], *VOICE["espeak"], "-w", plain, "--stdin"],
-                       input=name.encode("utf-8"), check=True, capture_output=True)
-        subprocess.run([tools["sox"], plain, pitched, *VOICE["sox"]], check=True, capture_output=True)
-        subprocess.run([tools["lame"], *VOICE["lame"], pitched, encoded], check=True, capture_output=True)
+        speak_wav(name, spoken, tools)
+        subprocess.run([tools["lame"], *VOICE["lame"], spoken, encoded], check=True, capture_output=True)
         # Copy next to the target first, then rename: a half-written clip never has its name.
         partial = target + ".part"
         shutil.copyfile(encoded, partial)

@@ -298,20 +298,38 @@ void ApplyReverb(Buffer& b, float wet, bool loop) {
   b = std::move(out);
 }
 
+// Every generated clip (voice, effects, music) is balanced to one loudness and keeps its peak under
+// -4 dBFS: the Vorbis and MP3 encoders overshoot by up to two and a half dB, and the decoded file must
+// stay under -1 dBFS true peak (tools/sound_levels checks it).
+constexpr float kLoudnessRms = 0.126f;  // -18 dBFS, the voice lines' level
+constexpr float kHighestPeak = 0.63f;  // -4 dBFS: a low buzz overshoots by 2.5 dB in Vorbis
+// A dense, even sound (a coin's ring) at the loudness target would peak low and sound thin next
+// to the music: its peak is lifted to -5 dBFS, a little over the target but inside the check's band.
+constexpr float kLowestPeak = 0.56f;
+
+// The check's upper loudness bound is -12 dBFS; a dense, buzzy effect is kept a dB under it.
+constexpr float kLoudestRms = 0.22f;
+
 void Master(Buffer& b, float targetPeak) {
+  targetPeak = std::min(targetPeak, kHighestPeak);
   float peak = 1e-9f;
   for (size_t i = 0; i < b.frames(); ++i) peak = std::max({peak, std::fabs(b.l[i]), std::fabs(b.r[i])});
-  // Normalise, then a gentle soft clip to round the loudest hits, then set the final peak.
+  // Normalise, then a gentle soft clip to round the loudest hits, then set the final level.
   const float drive = 1.3f, norm = std::tanh(drive);
   float after = 1e-9f;
+  double sum = 0;
   for (size_t i = 0; i < b.frames(); ++i) {
     b.l[i] = std::tanh(drive * b.l[i] / peak) / norm;
     b.r[i] = std::tanh(drive * b.r[i] / peak) / norm;
     after = std::max({after, std::fabs(b.l[i]), std::fabs(b.r[i])});
+    sum += static_cast<double>(b.l[i]) * b.l[i] + static_cast<double>(b.r[i]) * b.r[i];
   }
+  const float rms = b.frames() ? static_cast<float>(std::sqrt(sum / (2.0 * static_cast<double>(b.frames())))) : 1.f;
+  float gain = std::min(targetPeak / after, std::max(kLoudnessRms / std::max(rms, 1e-9f), kLowestPeak / after));
+  gain = std::min(gain, kLoudestRms / std::max(rms, 1e-9f));
   for (size_t i = 0; i < b.frames(); ++i) {
-    b.l[i] *= targetPeak / after;
-    b.r[i] *= targetPeak / after;
+    b.l[i] *= gain;
+    b.r[i] *= gain;
   }
 }
 

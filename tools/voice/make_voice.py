@@ -4,7 +4,7 @@
     make_voice.py --lines content/voice/lines.json --out build/generated/voice
 
 Writes OUT/<id>.wav for every line and OUT/index.json (id -> text and voice key). espeak-ng speaks
-Russian (-v ru) and sox raises the pitch and tempo to the cartoon voice; both run as separate
+Russian and sox shapes it into his voice (tools/voice/pufkin_voice.py); both run as separate
 programs with the text on stdin, so a line can never be taken for an option. A line whose text
 and voice did not change is not spoken again.
 """
@@ -20,10 +20,9 @@ import sys
 import tempfile
 
 # The same voice as the answers on the content server, so Pufkin sounds like himself everywhere.
-VOICE = {
-    "espeak": ["-v", "ru", "-p", "75", "-s", "165", "-a", "180"],
-    "sox": ["pitch", "450", "tempo", "1.08", "rate", "22050", "norm", "-1"],
-}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pufkin_voice import VOICE, speak_wav  # noqa: E402
+
 ID = re.compile(r"^[A-Za-z0-9_]{1,64}$")
 
 
@@ -61,15 +60,9 @@ def key(text):
 
 
 def speak(text, target, tools):
-    with tempfile.TemporaryDirectory(prefix="pufkin-voice-") as tmp:
-        plain = os.path.join(tmp, "plain.wav")
-        pitched = os.path.join(tmp, "pitched.wav")
-        subprocess.run([tools["espeak-ng"], *VOICE["espeak"], "-w", plain, "--stdin"],
-                       input=text.encode("utf-8"), check=True, capture_output=True)
-        subprocess.run([tools["sox"], plain, "-b", "16", pitched, *VOICE["sox"]], check=True, capture_output=True)
-        partial = target + ".part"
-        shutil.copyfile(pitched, partial)
-        os.replace(partial, target)
+    partial = target + ".part.wav"
+    speak_wav(text, partial, tools)
+    os.replace(partial, target)
 
 
 def main():

@@ -69,7 +69,8 @@ chroot "$root" runuser -u pufkin-server -- /usr/bin/pufkin-server --config /etc/
   --admin-token-file /etc/pufkin-server/admin-token --port $port --access-log off &
 server_pid=$!
 for _ in $(seq 50); do curl -fsS "http://127.0.0.1:$port/game/isRecordEnabled.txt" >/dev/null 2>&1 && break; sleep 0.1; done
-curl -fsS "http://127.0.0.1:$port/content/book.json" | head -c 60; echo
+curl -fsS "http://127.0.0.1:$port/content/book.json" -o "$stage/book.json"
+head -c 60 "$stage/book.json"; echo
 
 # The installed game, headless, against it.
 cp docs/examples/smoke.script "$root/tmp/smoke.script"

@@ -35,4 +35,8 @@ bash scripts/fuzz.sh 20
 # leak reports are off here.
 cmake --preset asan
 cmake --build --preset asan -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$JOBS"
+# Left out here: the suites that play generated voice, music or answer clips end to end, and the
+# allocation count (its counting allocator replaces the one ASan watches); all ran above.
+ASAN_OPTIONS=detect_leaks=0 ctest --preset asan -j "$JOBS" \
+  -E '^(SteadyFrame\.|TalkingE2E\.|CareScript\.|WardrobeScript\.|Hub\.LeavingTheGamesGivesTheRoomBackAsItWas)'
+

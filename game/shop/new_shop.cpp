@@ -25,16 +25,22 @@ void SetText(const pk::Handle<pk::Text>& h, const std::string& s) {
 }  // namespace
 
 void NewShop::OnEnable() {
-  if (PufkinClothes* clothes = PufkinClothes::Instance.Get()) clothProducts = &clothes->clothProducts;
+  clothesOwner = PufkinClothes::Instance.Get();
   _ChangeTypeTo_(0);
 }
 
 void NewShop::OnDisable() { UpdateAppliedClothes(); }
 
+std::vector<NewShop::Product>* NewShop::clothProducts() const {
+  PufkinClothes* clothes = clothesOwner.Get();
+  return clothes ? &clothes->clothProducts : nullptr;
+}
+
 std::vector<NewShop::Product*> NewShop::ProductsOfType() const {
   std::vector<Product*> out;
-  if (!clothProducts) return out;
-  for (Product& p : *clothProducts)
+  std::vector<Product>* products = clothProducts();
+  if (!products) return out;
+  for (Product& p : *products)
     if (static_cast<int>(p.clothType) == currentClothTypeNum) out.push_back(&p);
   return out;
 }
@@ -51,8 +57,9 @@ void NewShop::SetShown(const Product& p, bool on) {
 }
 
 void NewShop::UpdateAppliedClothes() {
-  if (!clothProducts) return;
-  for (const Product& p : *clothProducts) SetShown(p, p.IsApplied());
+  std::vector<Product>* products = clothProducts();
+  if (!products) return;
+  for (const Product& p : *products) SetShown(p, p.IsApplied());
 }
 
 void NewShop::_ChangeTypeTo_(int typeNum) {

@@ -27,7 +27,10 @@ class NewShop final : public pk::Component {
   using ClothType = pufkin::ClothType;
 
   // --- designer-set
-  std::vector<Product>* clothProducts = nullptr;  // PufkinClothes' own list, taken when enabled
+  // PufkinClothes' own list, reached through its handle each time: the character may go first
+  // when the scene ends.
+  pk::Handle<PufkinClothes> clothesOwner;
+  std::vector<Product>* clothProducts() const;
   int currentClothTypeNum = 0;
   int currentClothNum = 0;
   pk::Handle<pk::Text> clothTypeText, clothNameText, clothPriceText;

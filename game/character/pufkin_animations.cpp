@@ -121,7 +121,7 @@ ClipPtr ShiftWeight() {
   return c;
 }
 
-// Paws on his hips, toes tapping a tune only he hears, the head nodding along.
+// Paws behind his back, toes tapping a tune only he hears, the head nodding along.
 ClipPtr TapFoot() {
   auto c = NewClip("idle_tap", 2.6f, false);
   std::vector<Keyframe> foot{K(0, 0, 0, 0), K(0.3f, 0, 0, 0)};
@@ -137,8 +137,8 @@ ClipPtr TapFoot() {
   head.push_back(K(2.6f, 0, 0, 0));
   c->Rotation(kFootL, foot);
   c->Rotation(kHead, head);
-  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.35f, 28, 0, 42), K(2.25f, 28, 0, 42), K(2.6f, 0, 0, kArmRestZ)});
-  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.35f, 28, 0, -42), K(2.25f, 28, 0, -42), K(2.6f, 0, 0, -kArmRestZ)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.35f, -38, 0, 4), K(2.25f, -38, 0, 4), K(2.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.35f, -38, 0, -4), K(2.25f, -38, 0, -4), K(2.6f, 0, 0, -kArmRestZ)});
   c->Rotation(kHips, {K(0, 0, 0, 0), K(0.4f, 0, 0, -2), K(2.2f, 0, 0, -2), K(2.6f, 0, 0, 0)});
   return c;
 }
@@ -146,13 +146,14 @@ ClipPtr TapFoot() {
 // Both paws on his round belly, rubbing little circles: full and happy.
 ClipPtr RubBelly() {
   auto c = NewClip("idle_rub", 2.8f, false);
-  std::vector<Keyframe> left{K(0, 0, 0, kArmRestZ), K(0.45f, 48, 0, 30)};
-  std::vector<Keyframe> right{K(0, 0, 0, -kArmRestZ), K(0.45f, 48, 0, -30)};
+  // Forward and in from the shoulders, so the paws meet the belly.
+  std::vector<Keyframe> left{K(0, 0, 0, kArmRestZ), K(0.45f, 50, 0, -25)};
+  std::vector<Keyframe> right{K(0, 0, 0, -kArmRestZ), K(0.45f, 50, 0, 25)};
   for (int i = 0; i < 6; ++i) {
     const float t = 0.65f + 0.28f * static_cast<float>(i);
     const float a = static_cast<float>(i) * 1.5708f;
-    left.push_back(K(t, 48 + 8 * std::sin(a), 0, 30 + 6 * std::cos(a)));
-    right.push_back(K(t, 48 + 8 * std::cos(a), 0, -30 - 6 * std::sin(a)));
+    left.push_back(K(t, 50 + 8 * std::sin(a), 0, -25 + 6 * std::cos(a)));
+    right.push_back(K(t, 50 + 8 * std::cos(a), 0, 25 - 6 * std::sin(a)));
   }
   left.push_back(K(2.8f, 0, 0, kArmRestZ));
   right.push_back(K(2.8f, 0, 0, -kArmRestZ));
@@ -182,12 +183,12 @@ ClipPtr HumSway() {
 ClipPtr PeekWindow() {
   auto c = NewClip("idle_peek", 2.8f, false);
   const float h = kHipsHeight;
-  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.52f, 10, 34, 4), K(1.31f, 12, 38, 0), K(2.01f, 10, 32, 5), K(2.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.52f, 10, 28, 4), K(1.31f, 12, 31, 0), K(2.01f, 10, 27, 5), K(2.8f, 0, 0, 0)});
   c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.52f, 4, 12, 0), K(2.1f, 4, 12, 0), K(2.8f, 0, 0, 0)});
   c->Position(kHips, {K(0, 0, h, 0), K(0.52f, 0, h + 0.06f, 0), K(2.1f, 0, h + 0.06f, 0), K(2.8f, 0, h, 0)});
   c->Rotation(kFootL, {K(0, 0, 0, 0), K(0.52f, -14, 0, 0), K(2.1f, -14, 0, 0), K(2.8f, 0, 0, 0)});
   c->Rotation(kFootR, {K(0, 0, 0, 0), K(0.52f, -14, 0, 0), K(2.1f, -14, 0, 0), K(2.8f, 0, 0, 0)});
-  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.52f, 40, 0, -135), K(2.1f, 40, 0, -135), K(2.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.52f, -25, 0, -152), K(2.1f, -25, 0, -152), K(2.8f, 0, 0, -kArmRestZ)});
   c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.61f, 0, 0, -24), K(2.01f, 0, 0, -24), K(2.8f, 0, 0, -15)});
   c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.61f, 0, 0, 24), K(2.01f, 0, 0, 24), K(2.8f, 0, 0, 15)});
   return c;

@@ -2,6 +2,7 @@
 // the finger, and the developer's Test helper of development builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -110,6 +111,35 @@ TEST(IdleScheduler, EveryIdleIsShortEnoughForATrickToFollowAndEndsStanding) {
     EXPECT_LE(clip->length, 2.8f) << clip->name << ": tricks wait past the longest idle";
   }
   EXPECT_GE(moves, 10);
+}
+
+// Ears, belly and weight keep moving under whatever he does, standing still or sitting, and only
+// a little: a soft life, not a second dance.
+TEST(SecondaryMotion, EarsBellyAndHipsMoveGentlyInEveryFreeState) {
+  for (const char* state : {"stay", "sitting"}) {
+    RoomPufkin room;
+    room.anim->idleAnimation = false;
+    room.Run(0.1);
+    room.animator->Play(state);
+    Object* ear = room.Head()->FindChild("EarL");
+    Object* belly = room.pufkin->FindChild("Hips/Torso/Belly");
+    Object* hips = room.pufkin->FindChild("Hips");
+    ASSERT_TRUE(ear && belly && hips);
+    float earMin = 1e9f, earMax = -1e9f, bellyMin = 1e9f, bellyMax = -1e9f, hipsMin = 1e9f, hipsMax = -1e9f;
+    for (int i = 0; i < 13 * 30; ++i) {
+      room.Run(1.0 / 30);
+      const float earZ = ear->localRotation.EulerAngles().z, bellyX = belly->localScale.x, hipsX = hips->localPosition.x;
+      earMin = std::min(earMin, earZ), earMax = std::max(earMax, earZ);
+      bellyMin = std::min(bellyMin, bellyX), bellyMax = std::max(bellyMax, bellyX);
+      hipsMin = std::min(hipsMin, hipsX), hipsMax = std::max(hipsMax, hipsX);
+    }
+    EXPECT_GT(earMax - earMin, 2) << state;
+    EXPECT_LT(earMax - earMin, 20) << state;
+    EXPECT_GT(bellyMax - bellyMin, 0.015f) << state;
+    EXPECT_LT(bellyMax - bellyMin, 0.1f) << state;
+    EXPECT_GT(hipsMax - hipsMin, 0.01f) << state << ": his weight shifts";
+    EXPECT_LT(hipsMax - hipsMin, 0.06f) << state;
+  }
 }
 
 // --- looking toward the finger

@@ -33,20 +33,24 @@ std::optional<int64_t> ReadLastSeen(const std::string& path) {
   return static_cast<int64_t>(v);
 }
 
+// A data folder that cannot be written is said once, not every half minute.
 void WriteLastSeen(const std::string& path, int64_t unixSeconds) {
+  static bool warned = false;
   if (path.empty()) return;
   const std::string part = path + ".part";
   {
     std::ofstream out(part, std::ios::trunc);
     out << unixSeconds << "\n";
     if (!out.flush()) {
-      pk::Log::Warning("Cannot write ", part);
+      if (!warned) pk::Log::Warning("Cannot write ", part, "; the next start will not know how long the player was away");
+      warned = true;
       return;
     }
   }
   std::error_code ec;
   std::filesystem::rename(part, path, ec);
-  if (ec) pk::Log::Warning("Cannot write ", path, ": ", ec.message());
+  if (ec && !warned) pk::Log::Warning("Cannot write ", path, ": ", ec.message());
+  if (ec) warned = true;
 }
 
 int LocalHour(int64_t unixSeconds) {

@@ -1,6 +1,6 @@
 // The hello when the game opens, played through the headless game: after two days away he says
-// the "days" line of the hour with a wave, the bubble shows it, and a return from another scene
-// does not greet again.
+// the "days" line of the hour with a wave, the bubble shows it, a return from another scene does
+// not greet again, and two hours in the background do.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,7 +23,8 @@ TEST(GreetingScript, AfterTwoDaysAwayHeGreetsOnceWithTheDaysLineAndAWave) {
   auto run = pk::test::RunPufkin({"--headless", "--data-dir", data, "--set", "room.greeting=true", "--script", "-"},
                                  dir.path(),
                                  "wait 0.5\ndump before.json\nwait 4\ndump greeted.json\n"
-                                 "call openGame 1\nwait 1\nload 0\nwait 5\ndump back.json\n");
+                                 "call openGame 1\nwait 1\nload 0\nwait 5\ndump back.json\n"
+                                 "pause on\nclock +7200\npause off\nwait 5\ndump resumed.json\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
 
   const auto before = pk::test::ReadJsonFile(dir / "before.json");
@@ -49,8 +50,18 @@ TEST(GreetingScript, AfterTwoDaysAwayHeGreetsOnceWithTheDaysLineAndAWave) {
   ASSERT_TRUE(again.is_object());
   EXPECT_FALSE(again["said"].get<bool>());
   EXPECT_FALSE(again["waiting"].get<bool>());
+
+  // Two hours in the background: that is a return, and he says hello again, once.
+  const auto resumed = pk::test::ReadJsonFile(dir / "resumed.json");
+  const auto& r = DumpedComponent(resumed, "MainController", "PufkinGreeting");
+  EXPECT_TRUE(r["said"].get<bool>());
+  EXPECT_EQ(r["awayFor"], "hours");
+  const std::string second = r["greetingId"];
   size_t first = run.output.find("Greeting: ");
-  EXPECT_EQ(run.output.find("Greeting: ", first + 1), std::string::npos) << "greeted twice";
+  size_t next = run.output.find("Greeting: ", first + 1);
+  ASSERT_NE(next, std::string::npos);
+  EXPECT_EQ(run.output.compare(next, 10 + second.size(), "Greeting: " + second), 0) << run.output.substr(next, 60);
+  EXPECT_EQ(run.output.find("Greeting: ", next + 1), std::string::npos) << "greeted a third time";
 
   // The visit is remembered for the next start.
   std::ifstream seen(data + "/last_seen");

@@ -19,16 +19,26 @@
 
 namespace pk {
 
-bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba) {
+bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba, bool opaque) {
   if (width <= 0 || height <= 0 || !rgba) return false;
   // Flip rows ourselves instead of stb's global flip flag, which would leak into other writers.
-  std::vector<unsigned char> top(static_cast<size_t>(width) * height * 4);
-  size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) std::memcpy(&top[y * row], rgba + (height - 1 - y) * row, row);
+  // An opaque frame goes out as RGB: a quarter less for the compressor, which is most of the cost.
+  const int channels = opaque ? 3 : 4;
+  std::vector<unsigned char> top(static_cast<size_t>(width) * height * channels);
+  const size_t row = static_cast<size_t>(width) * channels;
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* from = rgba + static_cast<size_t>(height - 1 - y) * width * 4;
+    unsigned char* to = &top[y * row];
+    if (!opaque) {
+      std::memcpy(to, from, row);
+      continue;
+    }
+    for (int x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (!stbi_write_png(path.c_str(), width, height, 4, top.data(), static_cast<int>(row))) {
+  if (!stbi_write_png(path.c_str(), width, height, channels, top.data(), static_cast<int>(row))) {
     Log::Error("Cannot write PNG ", path);
     return false;
   }
@@ -330,8 +340,7 @@ bool SdlPlatform::SaveScreenshot(World& world, const std::string& path) {
     Log::Error("Screenshot ", path, ": glReadPixels failed (GL error ", err, ")");
     return false;
   }
-  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-  if (!WritePngBottomUp(path, w, h, px.data())) return false;
+  if (!WritePngBottomUp(path, w, h, px.data(), /*opaque=*/true)) return false;
   Log::Info("Screenshot written: ", path, " (", w, "x", h, ")");
   return true;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -65,6 +68,12 @@ namespace {
 // be let go of there: the last reference may drop, and a texture deletes its GL name as it goes.
 constexpr int kFramesBeforePainting = 30;
 
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 struct BackgroundPainter {
   std::mutex mutex;
   std::condition_variable wake;
@@ -77,9 +86,19 @@ struct BackgroundPainter {
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex);
+    bool trimmed = false;
     for (;;) {
+      if (queue.empty() && !trimmed && !stop) {
+        // Start-up is over: the shader compiler's and the painters' freed scratch (megabytes in
+        // holes of the heaps) goes back to the system rather than staying resident all game.
+        lock.unlock();
+        GiveBackFreedMemory();
+        lock.lock();
+        trimmed = true;
+      }
       wake.wait(lock, [&] { return stop || !queue.empty(); });
       if (stop) return;
+      trimmed = false;
       std::shared_ptr<Texture> t = queue.front().lock();
       queue.pop_front();
       if (!t) continue;
@@ -115,7 +134,7 @@ void Texture::BackgroundPaintingTick() {
     std::lock_guard<std::mutex> lock(p.mutex);
     finished.swap(p.done);
     // The first frames (half a second at 60 a second) have the machine to themselves.
-    if (++p.ticks < kFramesBeforePainting || p.thread.joinable() || p.queue.empty()) return;
+    if (++p.ticks < kFramesBeforePainting || p.thread.joinable()) return;
     p.stop = false;
   }
   p.thread = std::thread([&p] { p.Run(); });

@@ -283,6 +283,39 @@ TEST_F(RenderTest, ScreenshotWritesAReadablePng) {
   stbi_image_free(data);
 }
 
+// The PNG writer is our own: every pixel, with or without alpha, must read back exactly, rows in
+// file order (top first) from the bottom-up rows GL gives.
+TEST(PngWriter, RoundTripsEveryPixelWithAndWithoutAlpha) {
+  const int w = 37, h = 5;  // odd sizes: no row padding hides a fault
+  std::vector<unsigned char> bottomUp(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < bottomUp.size(); ++i) bottomUp[i] = static_cast<unsigned char>((i * 97 + i / 7) & 0xFF);
+  test::TempDir dir;
+  for (bool opaque : {false, true}) {
+    SCOPED_TRACE(opaque ? "RGB" : "RGBA");
+    const std::string path = dir / (opaque ? "rgb.png" : "rgba.png");
+    ASSERT_TRUE(WritePngBottomUp(path, w, h, bottomUp.data(), opaque));
+    int rw = 0, rh = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &rw, &rh, &n, 4);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    EXPECT_EQ(n, opaque ? 3 : 4);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const unsigned char want = c == 3 && opaque ? 255 : bottomUp[((static_cast<size_t>(h - 1 - y)) * w + x) * 4 + c];
+          wrong += data[(static_cast<size_t>(y) * w + x) * 4 + c] != want;
+        }
+    EXPECT_EQ(wrong, 0);
+    stbi_image_free(data);
+  }
+  // A path that cannot be written (a folder) fails instead of claiming a screenshot.
+  std::filesystem::create_directories(dir / "folder");
+  LogCapture log;
+  EXPECT_FALSE(WritePngBottomUp(dir / "folder", w, h, bottomUp.data()));
+}
+
 TEST_F(RenderTest, ResizingFollowsTheWindowAndClipsDraw2D) {
   AddCamera();
   renderer->AddOverlay(0, [](World&, Draw2D& d) {

@@ -39,6 +39,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/care/action_shower.h"
@@ -114,7 +115,7 @@ void BM_RoomFrame(benchmark::State& state) {
     return;
   }
   if (state.range(0) == 0) pufkin::MainController::Instance.Get()->_ChangeGraphics_();
-  for (int i = 0; i < 30; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads
+  for (int i = 0; i < 30 || (i < 3000 && !pk::Texture::BackgroundPaintingIdle()); ++i) game->Frame();  // warm-up: shaders, glyphs, uploads, pictures painted after the start
   if (const char* shot = std::getenv("PK_BENCH_ROOM_SHOT"); shot && state.range(0) == 1)
     game->platform->SaveScreenshot(game->world, shot);
   std::vector<double> frameMs;
@@ -166,7 +167,7 @@ void BM_GamePageFrame(benchmark::State& state) {
     return;
   }
   pages->_ChooseGame_(static_cast<int>(state.range(0)));
-  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up, and the game under way
+  for (int i = 0; i < 60 || (i < 3000 && !pk::Texture::BackgroundPaintingIdle()); ++i) game->Frame();  // warm-up, and the game under way
   for (auto _ : state) game->Frame();
   auto* renderer = game->world.GetService<pk::Renderer>();
   state.counters["budget_ms"] = 16.7;
@@ -195,7 +196,7 @@ void BM_RoomAction(benchmark::State& state) {
     if (auto* tap = game->world.FindObjectOfType<pufkin::ShowerSwitcher>()) tap->Toggle();
   if (action == pufkin::ActionType::Sleep)
     if (auto* sleep = game->world.FindObjectOfType<pufkin::ActionSleep>()) sleep->_Turn_();
-  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads, the action's pictures
+  for (int i = 0; i < 60 || (i < 3000 && !pk::Texture::BackgroundPaintingIdle()); ++i) game->Frame();  // warm-up: shaders, glyphs, uploads, the action's pictures
   long allocations = 0, frames = 0, allocatingFrames = 0;
   for (auto _ : state) {
     const long before = bench::Allocations();

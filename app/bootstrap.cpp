@@ -353,6 +353,8 @@ int Game::Run() {
     clock_ = std::make_unique<pk::ManualClock>(options_.clockStart ? *options_.clockStart * pk::kMicrosPerSecond
                                                                    : real.NowUnixMicros());
     world_->SetClock(clock_.get());
+  } else if (options_.clockStart) {
+    pk::Log::Warning("--clock applies to headless and scripted runs only; the real clock is used");
   }
 
   CreateServices();

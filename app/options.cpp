@@ -119,7 +119,7 @@ std::string ParseCommandLine(int argc, const char* const* argv, AppOptions& out)
     } else if (name == "--clock") {
       err = value(v);
       uint64_t n = 0;
-      // Up to the year 9999: beyond it the seconds no longer fit the clock's microseconds safely.
+      // Up to the end of the year 9999.
       if (err.empty() && (!ParseUnsigned(v, n) || n > 253402300799ull))
         err = "--clock needs Unix seconds (a whole number), got '" + v + "'";
       out.clockStart = static_cast<int64_t>(n);

@@ -45,9 +45,9 @@ cmake --build --preset dev -j "$JOBS" --target pufkin
 # --- the cross build
 cmake --preset arm64 >/dev/null
 cmake --build --preset arm64 -j "$JOBS"
-readelf -h build/arm64/pufkin | grep -q 'AArch64' || { echo "arm64-test: build/arm64/pufkin is not an arm64 program" >&2; exit 1; }
+readelf -h build/arm64/pufkin | grep 'AArch64' >/dev/null || { echo "arm64-test: build/arm64/pufkin is not an arm64 program" >&2; exit 1; }
 QEMU=(qemu-aarch64 -L /)
-echo "arm64-test: $("${QEMU[@]}" build/arm64/pufkin --version) under $(qemu-aarch64 --version | head -1)"
+echo "arm64-test: $("${QEMU[@]}" build/arm64/pufkin --version) under $(qemu-aarch64 --version | sed -n 1p)"
 
 # --- the smoke script, native and emulated, each in a fresh folder
 work=$(mktemp -d)

@@ -338,7 +338,7 @@ int Game::Run() {
   pk::Log::Info("Pufkinland starting", options_.headless ? " (headless)" : "", ", data in ", dataDir_);
 
   // Headless and scripted runs get frames of exactly 1/60 s; their wall clock starts at the real
-  // time and moves with game time (and with the script's `clock` jumps).
+  // time (or --clock) and moves with game time (and with the script's `clock` jumps).
   const bool fixedFrames = options_.headless || scripted;
   const uint64_t seed = options_.seed ? *options_.seed
                         : options_.headless
@@ -350,8 +350,11 @@ int Game::Run() {
                          static_cast<float>(WindowSide(settings_, "window.height", 960))});
   if (fixedFrames) {
     pk::SystemClock real;
-    clock_ = std::make_unique<pk::ManualClock>(real.NowUnixMicros());
+    clock_ = std::make_unique<pk::ManualClock>(options_.clockStart ? *options_.clockStart * pk::kMicrosPerSecond
+                                                                   : real.NowUnixMicros());
     world_->SetClock(clock_.get());
+  } else if (options_.clockStart) {
+    pk::Log::Warning("--clock applies to headless and scripted runs only; the real clock is used");
   }
 
   CreateServices();

@@ -1,4 +1,6 @@
 // pufkin: the game. See --help and docs/automation.md.
+#include <SDL_main.h>  // on Android, SDL's activity calls main under the name SDL_main
+
 #include <csignal>
 #include <cstdio>
 

@@ -37,6 +37,8 @@ Options:
                          (VALUE is read as JSON when it parses, else as text); may be repeated
   --screenshot FILE      save the last frame as a PNG when the run ends
   --seed N               seed the random numbers (headless runs use 1 unless told otherwise)
+  --clock UNIX_SECONDS   start the wall clock of a headless or scripted run at this time instead
+                         of now, so two runs repeat each other to the last field of a dump
   --show-settings        print the settings in effect (secrets masked) as JSON and quit
 
 Settings are read from the content folder's settings.json, then the user file, then the
@@ -114,6 +116,13 @@ std::string ParseCommandLine(int argc, const char* const* argv, AppOptions& out)
       uint64_t n = 0;
       if (err.empty() && !ParseUnsigned(v, n)) err = "--seed needs a whole number, got '" + v + "'";
       out.seed = n;
+    } else if (name == "--clock") {
+      err = value(v);
+      uint64_t n = 0;
+      // Up to the end of the year 9999.
+      if (err.empty() && (!ParseUnsigned(v, n) || n > 253402300799ull))
+        err = "--clock needs Unix seconds (a whole number), got '" + v + "'";
+      out.clockStart = static_cast<int64_t>(n);
     } else if (arg.starts_with("-")) {
       err = "unknown option '" + std::string(name) + "'";
     } else {

@@ -20,6 +20,7 @@ struct AppOptions {
   std::string screenshot;               // PNG written at the end of the run
   std::vector<std::string> overrides;   // --set key=value, in order
   std::optional<uint64_t> seed;
+  std::optional<int64_t> clockStart;    // --clock: Unix seconds a headless run's wall clock starts at
 };
 
 // Fills `out` from the arguments. Returns a message for the player when they are wrong.

@@ -27,6 +27,15 @@ else
   echo "package-test: skipped (making a fresh Debian root needs root)"
 fi
 
+# The portability proof: the game and the engine's and the saved state's suites cross-built for
+# arm64 and run under qemu-user, the emulated smoke dump equal to the native one (installs the
+# cross compiler and the arm64 libraries, so it needs root).
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/arm64-test.sh
+else
+  echo "arm64-test: skipped (installing the cross compiler and arm64 libraries needs root)"
+fi
+
 # Every parser of outside input under libFuzzer for a bounded time (docs/fuzzing.md).
 bash scripts/fuzz.sh 20
 

@@ -137,7 +137,7 @@ class SdlPlatform final : public Platform {
   void OpenUrl(const std::string& url) override;
 
  private:
-  bool CreateWindowAndContext(bool gles);
+  bool CreateWindowAndContext();
   void UpdateScreenSize(World& world);
   Vec2 ToScreen(int x, int y) const;
 
@@ -164,11 +164,12 @@ SdlPlatform::~SdlPlatform() {
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-bool SdlPlatform::CreateWindowAndContext(bool gles) {
+bool SdlPlatform::CreateWindowAndContext() {
+  // GL ES 3.0 and nothing else: what runs here runs on a phone.
   SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -184,12 +185,12 @@ bool SdlPlatform::CreateWindowAndContext(bool gles) {
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options_.offscreen ? side : w, options_.offscreen ? side : h, flags);
   if (!window_) {
-    Log::Warning("SDL window (", gles ? "GL ES 3.0" : "GL 3.3 core", ") failed: ", SDL_GetError());
+    Log::Warning("SDL window (GL ES 3.0) failed: ", SDL_GetError());
     return false;
   }
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
-    Log::Warning("GL context (", gles ? "ES 3.0" : "3.3 core", ") failed: ", SDL_GetError());
+    Log::Warning("GL context (ES 3.0) failed: ", SDL_GetError());
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     return false;
@@ -210,22 +211,16 @@ bool SdlPlatform::Init() {
     return false;
   }
   sdlStarted_ = true;
-  // PUFKIN_GL=desktop skips GL ES, to check the desktop path on machines that have both.
-  const char* forced = std::getenv("PUFKIN_GL");
-  bool gles = !(forced && std::string(forced) == "desktop");
-  if (!gles || !CreateWindowAndContext(true)) {
-    gles = false;
-    if (!CreateWindowAndContext(false)) {
-      Log::Error("No GL context could be made (", SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
-                 " driver)");
-      return false;
-    }
+  if (!CreateWindowAndContext()) {
+    Log::Error("No GL ES 3.0 context could be made (",
+               SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?", " driver)");
+    return false;
   }
   SDL_GL_SetSwapInterval(options_.vsync && !options_.offscreen ? 1 : 0);
   SDL_StopTextInput();  // SDL starts with text input on; we turn it on for input fields only
   UpdateScreenSize(world_);
   Renderer& renderer = world_.EnsureService<Renderer>();
-  if (!renderer.AttachGpu({gles, SDL_GL_GetProcAddress})) {
+  if (!renderer.AttachGpu({true, SDL_GL_GetProcAddress})) {
     Log::Error("Renderer could not start on this GL context");
     return false;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The real window: SDL2 with an OpenGL ES 3.0 context (desktop GL 3.3 core when ES is missing,
-// same shaders), the mouse as one finger, the first touch finger, keys, UTF-8 text input while an
+// The real window: SDL2 with an OpenGL ES 3.0 context (never desktop GL: the phone's API is the
+// only one the renderer speaks), the mouse as one finger, the first touch finger, keys, UTF-8 text input while an
 // input field wants it, resizing, background/foreground and quit.
 //
 // options.offscreen renders through SDL's "offscreen" video driver (EGL, no X server, no visible

@@ -1,5 +1,7 @@
 #include "engine/render/gl.h"
 
+#include <cstring>
+
 #include "engine/core/log.h"
 
 namespace pk::gl {
@@ -9,14 +11,16 @@ Functions f;
 namespace {
 uint64_t generation = 0;
 bool available = false;
-bool gles = true;
 }  // namespace
 
 uint64_t Generation() { return generation; }
 bool Available() { return available; }
-bool IsGles() { return gles; }
 
 bool Load(void* (*getProcAddress)(const char*), bool isGles) {
+  if (!isGles) {
+    Log::Error("The renderer runs on an OpenGL ES 3 context only");
+    return false;
+  }
   Functions loaded;
   bool ok = true;
 #define PK_GL_LOAD(upper, name)                                                       \
@@ -28,8 +32,13 @@ bool Load(void* (*getProcAddress)(const char*), bool isGles) {
   PK_GL_FUNCTIONS(PK_GL_LOAD)
 #undef PK_GL_LOAD
   if (!ok) return false;
+  // A context that says ES but is not (or is ES 2) would take our ES 3 shaders and calls badly.
+  const char* version = reinterpret_cast<const char*>(loaded.GetString(GL_VERSION));
+  if (!version || std::strncmp(version, "OpenGL ES 3", 11) != 0) {
+    Log::Error("Not an OpenGL ES 3 context: ", version ? version : "(no version)");
+    return false;
+  }
   f = loaded;
-  gles = isGles;
   available = true;
   ++generation;
   return true;

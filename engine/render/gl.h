@@ -1,7 +1,9 @@
 #pragma once
 // The GL entry points the renderer uses, loaded at run time through the platform's
-// getProcAddress (SDL_GL_GetProcAddress): the same table serves GL ES 3.x and desktop GL 3.3 core,
-// and nothing links against libGL, so a headless build never needs a GL driver. engine/render only.
+// getProcAddress (SDL_GL_GetProcAddress). Every entry point is a GL ES 3.0 core function (its
+// pointer type comes from <GLES3/gl3.h>, the only GL header anywhere; tests/render checks the
+// sources), and nothing links against libGL, so a headless build never needs a GL driver.
+// engine/render only.
 #define GL_GLES_PROTOTYPES 0
 #include <GLES3/gl3.h>
 
@@ -48,8 +50,7 @@ extern Functions f;
 // recreated rather than used with stale names.
 uint64_t Generation();
 bool Available();
-bool IsGles();
-// Loads every entry point; false (logged) when one is missing.
+// Loads every entry point; false (logged) when one is missing or the context is not GL ES 3.
 bool Load(void* (*getProcAddress)(const char*), bool gles);
 void Unload();
 

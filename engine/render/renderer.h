@@ -25,7 +25,7 @@ class Camera;
 
 // What the platform hands over once a GL context is current.
 struct GpuContext {
-  bool gles = true;  // ES 3.x ("#version 300 es") or desktop 3.3 core ("#version 330 core")
+  bool gles = true;  // must be true: the renderer runs on GL ES 3 only (gl::Load refuses others)
   void* (*getProcAddress)(const char* name) = nullptr;
 };
 

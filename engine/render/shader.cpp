@@ -9,8 +9,7 @@ namespace {
 
 unsigned Compile(const std::string& name, GLenum type, const char* body) {
   auto& g = gl::f;
-  std::string header = gl::IsGles() ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
-                                    : "#version 330 core\n";
+  const std::string header = "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n";
   const char* parts[2] = {header.c_str(), body};
   unsigned shader = g.CreateShader(type);
   g.ShaderSource(shader, 2, parts, nullptr);

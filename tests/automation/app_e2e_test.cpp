@@ -54,7 +54,7 @@ TEST_F(PufkinBinary, HelpListsTheOptions) {
   RunResult r = RunPufkin({"--help"}, dir.path());
   EXPECT_EQ(r.exitCode, 0);
   for (const char* option : {"--headless", "--script", "--frames", "--data-dir", "--screenshot", "--set", "--settings",
-                             "--seed", "--content"})
+                             "--seed", "--content", "--clock"})
     EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
@@ -68,6 +68,7 @@ TEST_F(PufkinBinary, BadCommandLinesAreExplained) {
                         Case{{"--frames"}, "--frames needs a value"},
                         Case{{"--script"}, "--script needs a value"},
                         Case{{"--set", "server.gameUrl"}, "--set needs KEY=VALUE"},
+                        Case{{"--clock", "yesterday"}, "--clock needs Unix seconds (a whole number), got 'yesterday'"},
                         Case{{"--headless=yes"}, "--headless takes no value"},
                         Case{{"stray"}, "unexpected argument 'stray'"}}) {
     RunResult r = RunPufkin(c.args, dir.path());
@@ -96,6 +97,30 @@ TEST_F(PufkinBinary, ExampleScriptStartsWaitsAndDumpsTheMainScene) {
   EXPECT_TRUE(fs::exists(data + "/pufkin.log"));
 }
 
+TEST_F(PufkinBinary, AFixedClockAndSeedRepeatTheRunToTheLastField) {
+  // What the cross build's check rests on: two runs of one script end in the same state.
+  const std::string script = pk::test::SourceDir() + "/docs/examples/smoke.script";
+  nlohmann::json dumps[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string run = dir / ("run" + std::to_string(i));
+    fs::create_directories(run);
+    // No server on these addresses: both runs meet the same refusal.
+    RunResult r = RunPufkin({"--headless", "--data-dir", run + "/data", "--clock", "1798000000", "--script", script,
+                             "--set", "server.gameUrl=http://127.0.0.1:1/game/", "--set",
+                             "server.contentUrl=http://127.0.0.1:1/content/"},
+                            run);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    dumps[i] = nlohmann::json::parse(ReadFile(run + "/state.json"));
+    // libcurl's message carries its own timing ("after 0 ms"); the rest of the request repeats.
+    ASSERT_FALSE(dumps[i]["net"]["recent"].empty());
+    for (auto& request : dumps[i]["net"]["recent"]) request.erase("error");
+    if (i == 0) usleep(1100000);  // a second of real time between them changes nothing
+  }
+  // 90 frames and the script's hour after the start.
+  EXPECT_EQ(dumps[0]["time"]["wallClockUnix"], 1798000000 + 3600 + 1);
+  EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST_F(PufkinBinary, FramesLimitQuits) {
   RunResult r = Headless({"--frames", "30"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -108,13 +133,17 @@ TEST_F(PufkinBinary, FramesLimitQuits) {
 
 TEST_F(PufkinBinary, TerminationEndsAnEndlessRunProperly) {
   // No frame limit and no script: the run goes on until it is told to stop.
-  const std::string binary = pk::test::BinaryDir() + "/pufkin";
+  std::vector<std::string> words = pk::test::EmulatorPrefix();
+  words.insert(words.end(), {pk::test::BinaryDir() + "/pufkin", "--headless", "--data-dir", data});
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    execl(binary.c_str(), binary.c_str(), "--headless", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   const std::string logPath = data + "/pufkin.log";

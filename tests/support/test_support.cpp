@@ -30,6 +30,24 @@ TempDir::~TempDir() {
 }
 
 std::string BinaryDir() { return PUFKIN_BINARY_DIR; }
+
+std::vector<std::string> EmulatorPrefix() {
+  std::vector<std::string> words;
+#ifdef PUFKIN_TEST_EMULATOR
+  // A cross build's programs start through the emulator (qemu-user without binfmt cannot run a
+  // foreign binary that an emulated one execs).
+  std::string all = PUFKIN_TEST_EMULATOR, word;
+  for (char c : all + ' ') {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+#endif
+  return words;
+}
 std::string SourceDir() { return PUFKIN_SOURCE_DIR; }
 
 RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd, const std::string& input,
@@ -51,10 +69,13 @@ RunResult RunPufkin(const std::vector<std::string>& args, const std::string& cwd
     if (chdir(cwd.c_str()) != 0) _exit(127);
     unsetenv("PUFKIN_ADMIN_TOKEN");
     for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    std::vector<std::string> words = EmulatorPrefix();
+    words.push_back(binary);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(in[0]);

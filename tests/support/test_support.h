@@ -26,6 +26,8 @@ class TempDir {
 
 std::string BinaryDir();  // the build folder (where pufkin and generated/ live)
 std::string SourceDir();  // the checkout
+// The command words a built program starts behind: the cross build's emulator, else nothing.
+std::vector<std::string> EmulatorPrefix();
 
 struct RunResult {
   int exitCode = -1;

@@ -87,7 +87,7 @@ FontLibrary::FontLibrary() {
     Log::Warning("Colour emoji font missing: ", kEmojiFile);
     if (emoji) FT_Done_Face(emoji);
   }
-  glGeneration_ = gl::Available() ? gl::Generation() : 0;
+  gpuGeneration_ = gl::Available() ? gl::Generation() : 0;
   NewTexture(text_);
   NewTexture(emoji_atlas_);
 }
@@ -152,8 +152,8 @@ void FontLibrary::Wipe(Atlas* grow) {
 }
 
 void FontLibrary::FollowGlContext() {
-  if (!gl::Available() || gl::Generation() == glGeneration_) return;
-  glGeneration_ = gl::Generation();
+  if (!gl::Available() || gl::Generation() == gpuGeneration_) return;
+  gpuGeneration_ = gl::Generation();
   Wipe(nullptr);
 }
 

@@ -95,7 +95,7 @@ class FontLibrary {
   Atlas emoji_atlas_{TextureFormat::Rgba, 256, 1024, {}};
   std::vector<TexturePtr> retiredAtlases_;  // replaced atlases that batches of this frame may still draw from
   uint64_t atlasGeneration_ = 1;
-  uint64_t glGeneration_ = 0;  // the GL context the glyphs' pixels were written into
+  uint64_t gpuGeneration_ = 0;  // the GL context the glyphs' pixels were written into
   std::vector<uint8_t> scratch_;
 };
 

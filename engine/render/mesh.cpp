@@ -66,7 +66,7 @@ std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m) {
 }  // namespace
 
 Mesh::~Mesh() {
-  if (vao_ && gl::Available() && glGeneration_ == gl::Generation()) {
+  if (vao_ && gl::Available() && gpuGeneration_ == gl::Generation()) {
     gl::f.DeleteVertexArrays(1, &vao_);
     gl::f.DeleteBuffers(1, &vbo_);
     gl::f.DeleteBuffers(1, &ibo_);
@@ -310,11 +310,11 @@ std::shared_ptr<Mesh> Mesh::Disc(float radius, int segments) {
 bool Mesh::Bind() {
   if (!gl::Available() || positions.empty() || indices.empty()) return false;
   auto& g = gl::f;
-  if (!vao_ || glGeneration_ != gl::Generation()) {
+  if (!vao_ || gpuGeneration_ != gl::Generation()) {
     g.GenVertexArrays(1, &vao_);
     g.GenBuffers(1, &vbo_);
     g.GenBuffers(1, &ibo_);
-    glGeneration_ = gl::Generation();
+    gpuGeneration_ = gl::Generation();
     dirty_ = true;
   }
   g.BindVertexArray(vao_);

@@ -69,7 +69,7 @@ class Mesh {
 
  private:
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
-  uint64_t glGeneration_ = 0;
+  uint64_t gpuGeneration_ = 0;
   bool dirty_ = true;
 };
 

@@ -23,7 +23,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, TextureWrap w
 
 Texture::~Texture() {
   // Only delete names of the context that is still current; an older context took them with it.
-  if (glId_ && gl::Available() && glGeneration_ == gl::Generation()) gl::f.DeleteTextures(1, &glId_);
+  if (glId_ && gl::Available() && gpuGeneration_ == gl::Generation()) gl::f.DeleteTextures(1, &glId_);
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba,
@@ -268,9 +268,9 @@ unsigned Texture::GlId() {
   if (!gl::Available()) return 0;
   auto& g = gl::f;
   bool fresh = false;
-  if (!glId_ || glGeneration_ != gl::Generation()) {
+  if (!glId_ || gpuGeneration_ != gl::Generation()) {
     g.GenTextures(1, &glId_);
-    glGeneration_ = gl::Generation();
+    gpuGeneration_ = gl::Generation();
     fresh = true;
   }
   g.BindTexture(GL_TEXTURE_2D, glId_);

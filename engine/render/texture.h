@@ -29,7 +29,7 @@ class Texture {
                                            TextureWrap wrap = TextureWrap::Clamp, bool smooth = true);
   // Lives only in GL: no pixels are kept here, and UpdateRegion writes straight into the current
   // context (without one it does nothing). For the glyph atlases, which nothing on the CPU reads.
-  // Starts transparent; a new GL context gets a new, transparent texture (see glGeneration()).
+  // Starts transparent; a new GL context gets a new, transparent texture (see gpuGeneration()).
   static std::shared_ptr<Texture> GpuOnly(int width, int height, TextureFormat format);
   // Queues a deferred texture whose painter touches nothing shared (pure pixel work) to be painted
   // on a worker thread once the game's first frames are on screen, so the screen that shows it
@@ -56,7 +56,7 @@ class Texture {
   TextureFormat format() const { return format_; }
   bool gpuOnly() const { return gpuOnly_; }
   // The GL context generation the texture's GL object was made in (0: none yet).
-  uint64_t glGeneration() const { return glGeneration_; }
+  uint64_t gpuGeneration() const { return gpuGeneration_; }
   // False while a deferred texture has not been painted yet.
   bool painted() const { return painted_.load(std::memory_order_acquire); }
   // RGBA of a pixel, (0,0) = top left (the file's first pixel).
@@ -89,7 +89,7 @@ class Texture {
   mutable std::atomic<bool> painted_{true};
   mutable std::mutex paintMutex_;
   unsigned glId_ = 0;
-  uint64_t glGeneration_ = 0;  // which GL context glId_ belongs to
+  uint64_t gpuGeneration_ = 0;  // which GL context glId_ belongs to
   bool dirty_ = true;
   int dirtyY0_ = 0, dirtyY1_ = 0;  // rows to re-upload (full when dirty_ and range empty)
 };

@@ -91,6 +91,7 @@ class ChatController final : public pk::Component {
   void SayError();
   void Say(const pk::AudioClipPtr& clip, const std::string& text);
   void HideBubble();
+  static bool SubtitlesShown();  // the saved switch; on without a saved state
 
   int clipDownloads_ = 0;
   int phrases_ = 0;

@@ -10,6 +10,7 @@
 #include "engine/render/procedural_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/ads/ads_manager.h"
 #include "game/room/room_window.h"
 #include "game/scenes/room_backgrounds.h"
 
@@ -27,7 +28,9 @@ namespace {
 
 // On a screen taller than the 540 x 960 the room was laid out for, widen the view upwards and
 // downwards instead of cropping the sides, so Pufkin, his toys and the side columns keep their
-// places across the width (the screens' canvas grows the same way).
+// places across the width (the screens' canvas grows the same way). While the advert banner
+// lifts the bottom of the screens, the picture rises with it, so the floor and its toys stay in
+// sight over the care buttons.
 class RoomCameraFit final : public pk::Component {
  public:
   float fieldOfView = 40;  // at the reference shape or wider
@@ -44,6 +47,11 @@ class RoomCameraFit final : public pk::Component {
     const float half = fieldOfView * 0.5f * pk::kDeg2Rad;
     camera->fieldOfView =
         aspect >= kReferenceAspect ? fieldOfView : 2 * std::atan(std::tan(half) * kReferenceAspect / aspect) * pk::kRad2Deg;
+    // The canvas keeps the whole 540 x 960 in view (Expand): its height in its own units.
+    const float scale = std::min(screen.x / 540.0f, screen.y / 960.0f);
+    const AdsManager* ads = AdsManager::Instance.Get();
+    const float lift = ads ? ads->BannerHeight() : 0.0f;
+    camera->lensShift.y = 2 * lift * scale / screen.y;
   }
 };
 
@@ -171,13 +179,14 @@ RoomLook BuildRoomLook(pk::World& world) {
     sky->cloudMaterial = pk::Material::Unlit(Color::White());
     Object* clouds = b.Node("Clouds", win);
     for (Vec3 c : {Vec3{-0.35f, 0.45f, 0.01f}, Vec3{-0.12f, 0.52f, 0.01f}, Vec3{0.1f, 0.44f, 0.01f},
-                   Vec3{0.42f, -0.1f, 0.01f}, Vec3{0.6f, -0.05f, 0.01f}})
+                   Vec3{0.42f, 0.2f, 0.01f}, Vec3{0.6f, 0.25f, 0.01f}})
       b.Part("Cloud", clouds, Mesh::Disc(0.16f + 0.04f * std::fabs(c.x)), sky->cloudMaterial, c);
     sky->clouds = clouds;
     sky->sunMaterial = pk::Material::Unlit(Color::Hex(0xFFE27A));
-    sky->sun = b.Part("Sun", win, Mesh::Disc(0.2f), sky->sunMaterial, {0.45f, 0.55f, 0.015f});
+    sky->sun = b.Part("Sun", win, Mesh::Disc(0.2f), sky->sunMaterial, {0.35f, -0.25f, 0.015f});
     // The moon, with two soft craters, and a scatter of stars that twinkle.
-    Object* moon = b.Part("Moon", win, Mesh::Disc(0.17f), pk::Material::Unlit(Color::Hex(0xFFF3C4)), {0.42f, 0.56f, 0.015f});
+    // Low in the pane, where the gauges over the room never hide it.
+    Object* moon = b.Part("Moon", win, Mesh::Disc(0.17f), pk::Material::Unlit(Color::Hex(0xFFF3C4)), {-0.38f, -0.3f, 0.015f});
     auto crater = pk::Material::Unlit(Color::Hex(0xEADBA6));
     b.Part("Crater", moon, Mesh::Disc(0.045f, 12), crater, {-0.05f, 0.04f, -0.002f});
     b.Part("Crater", moon, Mesh::Disc(0.03f, 12), crater, {0.06f, -0.05f, -0.002f});
@@ -188,7 +197,8 @@ RoomLook BuildRoomLook(pk::World& world) {
     const Vec3 starsAt[] = {{-0.62f, 0.78f, 0.01f}, {-0.3f, 0.62f, 0.01f}, {-0.55f, 0.35f, 0.01f},
                             {-0.15f, 0.85f, 0.01f}, {0.12f, 0.7f, 0.01f},  {0.2f, 0.42f, 0.01f},
                             {0.65f, 0.82f, 0.01f},  {0.62f, 0.25f, 0.01f}, {-0.4f, -0.05f, 0.01f},
-                            {0.35f, -0.2f, 0.01f},  {-0.62f, -0.35f, 0.01f}, {0.05f, -0.45f, 0.01f}};
+                            {0.35f, -0.2f, 0.01f},  {-0.7f, -0.62f, 0.01f}, {0.05f, -0.45f, 0.01f},
+                            {0.58f, -0.58f, 0.01f}, {-0.12f, -0.72f, 0.01f}};
     int n = 0;
     for (Vec3 at : starsAt) {
       // Four-pointed: a square turned on its point, some a little bigger.
@@ -203,7 +213,7 @@ RoomLook BuildRoomLook(pk::World& world) {
     WindowLook& morning = sky->looks[static_cast<size_t>(TimeOfDay::Morning)];
     morning.sky = gradient(0x9FD6F7, 0xFFD7BE);
     morning.sun = Color::Hex(0xFFD27A);
-    morning.sunAt = {-0.42f, -0.12f, 0.015f};
+    morning.sunAt = {-0.42f, -0.35f, 0.015f};
     morning.clouds = Color::Hex(0xFFF1F1);
     morning.windowGlow = Color(1.0f, 0.9f, 0.78f, 0.32f);
     morning.lampGlow = Color(1.0f, 0.86f, 0.55f, 0.25f);
@@ -213,7 +223,7 @@ RoomLook BuildRoomLook(pk::World& world) {
     WindowLook& day = sky->looks[static_cast<size_t>(TimeOfDay::Day)];
     day.sky = sky->skyMaterial->mainTexture();
     day.sun = Color::Hex(0xFFE27A);
-    day.sunAt = {0.45f, 0.55f, 0.015f};
+    day.sunAt = {0.35f, -0.25f, 0.015f};
     day.clouds = Color::White();
     day.windowGlow = Color(1.0f, 0.96f, 0.8f, 0.35f);
     day.lampGlow = Color(1.0f, 0.86f, 0.55f, 0.4f);
@@ -223,7 +233,7 @@ RoomLook BuildRoomLook(pk::World& world) {
     WindowLook& evening = sky->looks[static_cast<size_t>(TimeOfDay::Evening)];
     evening.sky = gradient(0x7A68C9, 0xFFA477);
     evening.sun = Color::Hex(0xFF8E5A);
-    evening.sunAt = {0.42f, -0.3f, 0.015f};
+    evening.sunAt = {0.42f, -0.45f, 0.015f};
     evening.clouds = Color::Hex(0xFFC9C2);
     evening.windowGlow = Color(1.0f, 0.7f, 0.5f, 0.3f);
     evening.lampGlow = Color(1.0f, 0.8f, 0.5f, 0.55f);

@@ -253,6 +253,17 @@ TEST(RoomToys, LieOnTheFreeFloorClearOfEveryControlAndOfPufkinsTouchZones) {
                                      << z->object().name() << " " << Show(zr);
       }
     }
+    Windows::GetWindow<WindowGameplay>(room.w.world)->ChooseAction(static_cast<int>(ActionType::None));
+    ASSERT_EQ(Call(room.w.world, "ads", {"banner", "on"}), "ok");
+    room.Frames(150);
+    EXPECT_GT(room.w.world.Find("Canvas/WindowGameplay/GameplayButtons")->localPosition.y, 40) << where;
+    // The banner lifts the care row and the typing bar, and the room's picture with them.
+    const std::vector<Item> bannerControls = room.Controls();
+    for (pk::Object* toy : toys->children())
+      for (const Item& c : bannerControls)
+        EXPECT_FALSE(Overlap(ProjectedRect(camera, *toy), c.rect))
+            << where << " with the banner: " << toy->name() << " " << Show(ProjectedRect(camera, *toy))
+            << " lies under " << c.name << " " << Show(c.rect);
   }
 }
 

@@ -50,25 +50,18 @@ void RoomWindow::SetHour(std::optional<float> hour) {
 
 void RoomWindow::Awake() { Instance = this; }
 
-void RoomWindow::Start() {
-  // Each star twinkles at its own pace, so the sky never pulses as one.
-  if (pk::Object* parent = stars.Get()) {
-    float i = 0;
-    for (pk::Object* s : parent->children()) {
-      stars_.push_back({s, s->localScale.x, 1.6f + std::fmod(i * 0.73f, 1.9f), i * 2.399f});
-      i += 1;
-    }
-  }
-  Refresh();
-}
+void RoomWindow::Start() { Refresh(); }
 
 void RoomWindow::Update(const pk::Time& time) {
   sinceCheck_ += time.unscaledDeltaTime;
   if (sinceCheck_ >= kCheckEverySeconds) Refresh();
   if (shown_ != TimeOfDay::Night) return;
-  for (const Star& s : stars_) {
-    const float k = 0.7f + 0.3f * std::sin(time.unscaledTime * s.speed + s.phase);
-    s.object->localScale = pk::Vec3::One() * (s.scale * k);
+  // Each cluster at its own pace and phase, so the sky never pulses as one.
+  float i = 0;
+  for (const pk::MaterialPtr& m : starMaterials) {
+    const float k = 0.62f + 0.38f * std::sin(time.unscaledTime * (1.7f + 0.6f * i) + i * 2.4f);
+    m->SetColor(pk::Color(starColor.r * k, starColor.g * k, starColor.b * k, starColor.a));
+    i += 1;
   }
 }
 
@@ -114,7 +107,7 @@ void RoomWindow::Dump(nlohmann::json& out) const {
   out["hour"] = hour_;
   out["hourPinned"] = pinned_.has_value();
   pk::Object* s = stars.Get();
-  out["starsShown"] = s && s->activeInHierarchy() ? stars_.size() : 0;
+  out["starsShown"] = s && s->activeInHierarchy() ? starCount : 0;
   pk::Object* g = lampNightGlow.Get();
   out["lampGlows"] = g && g->activeInHierarchy();
 }

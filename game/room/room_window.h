@@ -49,6 +49,9 @@ class RoomWindow final : public pk::Component {
   pk::Handle<pk::Object> sun, moon, clouds, stars;  // stars: a parent of small star objects
   pk::Handle<pk::SpriteRenderer> windowGlow, lampGlow;
   pk::Handle<pk::SpriteRenderer> wallDusk;
+  std::vector<pk::MaterialPtr> starMaterials;  // one per cluster of stars
+  pk::Color starColor = pk::Color::White();
+  int starCount = 0;
   pk::Handle<pk::Object> lampNightGlow;  // the warm pool of light, at night only, in both qualities
 
   // Hours of the local clock, [start, end): night runs over midnight.
@@ -74,11 +77,6 @@ class RoomWindow final : public pk::Component {
   void Refresh();
   void Show(TimeOfDay t);
 
-  struct Star {
-    pk::Object* object;
-    float scale, speed, phase;
-  };
-  std::vector<Star> stars_;
   std::optional<float> pinned_;
   float hour_ = 12;
   float sinceCheck_ = 0;

@@ -1,6 +1,8 @@
 #include "game/scenes/room_look.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/camera.h"
 #include "engine/core/object.h"
@@ -191,9 +193,12 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("Crater", moon, Mesh::Disc(0.045f, 12), crater, {-0.05f, 0.04f, -0.002f});
     b.Part("Crater", moon, Mesh::Disc(0.03f, 12), crater, {0.06f, -0.05f, -0.002f});
     sky->moon = moon;
+    // The stars in three clusters of one mesh each (three draws), each cluster twinkling at its
+    // own pace through its material's brightness.
     Object* stars = b.Node("Stars", win);
-    auto starMat = pk::Material::Unlit(Color::Hex(0xFFF7D6));
     auto starMesh = Mesh::Disc(0.035f, 4);
+    std::array<pk::MeshPtr, 3> clusters;
+    for (auto& c : clusters) c = std::make_shared<Mesh>();
     const Vec3 starsAt[] = {{-0.62f, 0.78f, 0.01f}, {-0.3f, 0.62f, 0.01f}, {-0.55f, 0.35f, 0.01f},
                             {-0.15f, 0.85f, 0.01f}, {0.12f, 0.7f, 0.01f},  {0.2f, 0.42f, 0.01f},
                             {0.65f, 0.82f, 0.01f},  {0.62f, 0.25f, 0.01f}, {-0.4f, -0.05f, 0.01f},
@@ -202,8 +207,17 @@ RoomLook BuildRoomLook(pk::World& world) {
     int n = 0;
     for (Vec3 at : starsAt) {
       // Four-pointed: a square turned on its point, some a little bigger.
-      const float size = (n++ % 3 == 0) ? 1.4f : 1.0f;
-      b.Part("Star", stars, starMesh, starMat, at, {0, 0, 45.0f * static_cast<float>(n % 2)}, Vec3::One() * size);
+      const float size = (n % 3 == 1) ? 1.4f : 1.0f;
+      clusters[static_cast<size_t>(n % 3)]->Append(
+          *starMesh, pk::Mat4::TRS(at, Quat::Euler(0, 0, 45.0f * static_cast<float>(n % 2)), Vec3::One() * size));
+      ++n;
+    }
+    sky->starCount = n;
+    sky->starColor = Color::Hex(0xFFF7D6);
+    for (auto& c : clusters) {
+      auto m = pk::Material::Unlit(sky->starColor);
+      sky->starMaterials.push_back(m);
+      b.Part("StarCluster", stars, c, m);
     }
     stars->SetActive(false);
     moon->SetActive(false);

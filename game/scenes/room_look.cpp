@@ -278,9 +278,9 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("Sill", win, Mesh::RoundedBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
     // Two picture books lying on the sill, a little untidy, as a child leaves them.
     Object* books = b.Node("Books", win, {0.5f, -1.03f, -0.16f}, {0, 14, 0});
-    b.Part("Book", books, Mesh::RoundedBox({0.42f, 0.07f, 0.26f}, 0.015f, 2), b.Toon(Color::Hex(0xB394F2), 0.7f),
+    b.Part("Book", books, Mesh::RoundedBox({0.42f, 0.07f, 0.26f}, 0.015f, 2), b.Toon(Color::Hex(0xB394F2), 0),
            {0, 0.035f, 0});
-    b.Part("Book", books, Mesh::RoundedBox({0.36f, 0.06f, 0.24f}, 0.015f, 2), b.Toon(Color::Hex(0xFFD45C), 0.7f),
+    b.Part("Book", books, Mesh::RoundedBox({0.36f, 0.06f, 0.24f}, 0.015f, 2), b.Toon(Color::Hex(0xFFD45C), 0),
            {0.03f, 0.1f, 0.01f}, {0, -12, 0});
     auto curtain = b.Toon(Color::Hex(0xF6A6B8), 0.7f);
     for (float side : {-1.0f, 1.0f}) {
@@ -373,6 +373,10 @@ RoomLook BuildRoomLook(pk::World& world) {
     auto violet = b.Toon(Color::Hex(0xB394F2), 0.7f);
     auto cream = b.Toon(Color::Hex(0xFFF4E2), 0.6f);
     auto woodToy = b.Toon(Color::Hex(0xD9A066), 0.6f);
+    // The smallest parts go without an outline: at their size it is a smudge, and a draw each.
+    auto creamFlat = b.Toon(Color::Hex(0xFFF4E2), 0);
+    auto woodFlat = b.Toon(Color::Hex(0xD9A066), 0);
+    auto violetFlat = b.Toon(Color::Hex(0xB394F2), 0);
 
     // A ball with a white band round it.
     Object* ball = b.Node("Ball", toys, {-1.15f, 0.16f, 2.3f}, {0, 0, 18});
@@ -387,13 +391,13 @@ RoomLook BuildRoomLook(pk::World& world) {
         {{-0.1f, 0.095f, 0}, 4, blue}, {{0.1f, 0.095f, 0.02f}, -8, yellow}, {{0.0f, 0.285f, 0.01f}, 12, green}};
     for (const auto& k : blockAt) {
       Object* block = b.Part("Block", blocks, cube, k.mat, k.at, {0, k.turn, 0});
-      b.Part("Face", block, face, cream, {0, 0, -0.097f});
+      b.Part("Face", block, face, creamFlat, {0, 0, -0.097f});
     }
 
     // A pyramid of rings on a wooden stand, largest at the bottom, a bead on top.
     Object* pyramid = b.Node("Pyramid", toys, {1.24f, 0, 2.3f});
     b.Part("Stand", pyramid, Mesh::Cylinder(0.2f, 0.06f, 16), woodToy, {0, 0.03f, 0});
-    b.Part("Pole", pyramid, Mesh::Cylinder(0.025f, 0.5f, 8), woodToy, {0, 0.3f, 0});
+    b.Part("Pole", pyramid, Mesh::Cylinder(0.025f, 0.5f, 8), woodFlat, {0, 0.3f, 0});
     const struct { float r; pk::MaterialPtr mat; } rings[] = {{0.16f, red}, {0.13f, yellow}, {0.105f, green}, {0.08f, blue}};
     float y = 0.1f;
     for (const auto& ring : rings) {
@@ -401,14 +405,14 @@ RoomLook BuildRoomLook(pk::World& world) {
       b.Part("Ring", pyramid, Mesh::Torus(ring.r - tube * 0.3f, tube, 16, 8), ring.mat, {0, y + tube, 0}, {}, {1, 1.15f, 1});
       y += tube * 2.1f;
     }
-    b.Part("Bead", pyramid, Mesh::Sphere(0.06f, 12, 8), violet, {0, y + 0.05f, 0});
+    b.Part("Bead", pyramid, Mesh::Sphere(0.06f, 12, 8), violetFlat, {0, y + 0.05f, 0});
 
     // A little car, nose towards Pufkin: body, cabin, four wheels.
     Object* car = b.Node("Car", toys, {0.9f, 0, 0.9f}, {0, -28, 0});
     b.Part("Body", car, Mesh::RoundedBox({0.42f, 0.12f, 0.22f}, 0.04f, 2), blue, {0, 0.1f, 0});
     b.Part("Cabin", car, Mesh::RoundedBox({0.22f, 0.11f, 0.19f}, 0.04f, 2), cream, {0.03f, 0.2f, 0});
     auto wheel = Mesh::Cylinder(0.055f, 0.04f, 12);
-    auto tyre = b.Toon(Color::Hex(0x5A4A5E), 0.6f);
+    auto tyre = b.Toon(Color::Hex(0x5A4A5E), 0);
     for (float wx : {-0.13f, 0.13f})
       for (float wz : {-0.11f, 0.11f}) b.Part("Wheel", car, wheel, tyre, {wx, 0.055f, wz}, {90, 0, 0});
 

@@ -1,6 +1,7 @@
 #include "app/bootstrap.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -176,8 +177,59 @@ bool Game::CheckContentDir() {
   return false;
 }
 
+namespace {
+
+// The player's own switches from the saved game, read without writing anything: a store closed
+// cleanly is read as an immutable file (no journal or lock files made); one with a journal beside
+// it (the game running, or stopped by a crash) through a read-only connection, which uses the
+// journal's index files that are already there. Absent keys and no saved game read as on.
+nlohmann::json SavedSwitches(const std::string& storeFile) {
+  static constexpr const char* kSwitches[] = {"musicOn", "soundsOn", "subtitlesOn"};
+  nlohmann::json out = nlohmann::json::object();
+  for (const char* key : kSwitches) out[key] = true;
+  std::error_code ec;
+  if (!fs::is_regular_file(storeFile, ec)) return out;
+  const bool journal = fs::exists(storeFile + "-wal", ec) || fs::exists(storeFile + "-shm", ec);
+  sqlite3* db = nullptr;
+  int rc = SQLITE_ERROR;
+  if (journal) {
+    rc = sqlite3_open_v2(storeFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  } else {
+    // Percent-encode the path for the URI form, so '?' or '#' in a folder name stay part of it.
+    std::string uri = "file:";
+    for (unsigned char c : fs::absolute(storeFile, ec).string()) {
+      if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+        uri += static_cast<char>(c);
+      } else {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        uri += hex;
+      }
+    }
+    uri += "?immutable=1";
+    rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
+  sqlite3_stmt* st = nullptr;
+  if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1 AND type = 1", -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    for (const char* key : kSwitches) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) out[key] = sqlite3_column_int64(st, 0) == 1;  // a flag is exactly 1
+      sqlite3_reset(st);
+    }
+  } else {
+    pk::Log::Warning("The saved game at ", storeFile, " could not be read for its switches");
+  }
+  sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return out;
+}
+
+}  // namespace
+
 // What --show-settings prints: the settings in effect, with the sound choices the audio service
-// would take (they come from the environment or built-in defaults unless a file sets them).
+// would take (they come from the environment or built-in defaults unless a file sets them), and
+// the switches the player saved on the settings screen.
 nlohmann::json Game::EffectiveSettings() const {
   nlohmann::json all = settings_.all();
   pk::AudioOptions audio = pk::AudioOptions::FromSettings(settings_);
@@ -195,6 +247,7 @@ nlohmann::json Game::EffectiveSettings() const {
   all["audio"]["microphoneFile"] = audio.microphoneFile;
   all["window"]["width"] = WindowSide(settings_, "window.width", 540);
   all["window"]["height"] = WindowSide(settings_, "window.height", 960);
+  all["saved"] = SavedSwitches((fs::path(dataDir_) / "store.db").string());
   return all;
 }
 

@@ -35,7 +35,10 @@ Mat4 Camera::ProjectionMatrix() const {
   if (orthographic)
     return Mat4::Orthographic(-orthographicSize * aspect, orthographicSize * aspect, -orthographicSize,
                               orthographicSize, nearClip, farClip);
-  return Mat4::Perspective(fieldOfView, aspect, nearClip, farClip);
+  const Mat4 p = Mat4::Perspective(fieldOfView, aspect, nearClip, farClip);
+  if (lensShift.x == 0 && lensShift.y == 0) return p;
+  // After the projection, so a point moves by the same fraction of the screen at every depth.
+  return Mat4::TRS({lensShift.x, lensShift.y, 0}, Quat::Identity(), Vec3::One()) * p;
 }
 
 Ray Camera::ScreenPointToRay(Vec2 px) const {

@@ -16,6 +16,9 @@ class Camera final : public Component {
   Color backgroundColor = Color::Hex(0x31415A);
   bool clearColor = true;      // false: draw over what earlier cameras drew (clear depth only)
   int depth = 0;               // cameras draw in order of depth
+  // Moves the picture on the screen without turning the camera (a shift lens), in fractions of
+  // half the view: y 0.2 lifts everything by a tenth of the screen's height.
+  Vec2 lensShift{0, 0};
 
   // The first active camera tagged "MainCamera", or else the first active camera.
   static Camera* Main(const World& world);

@@ -239,14 +239,17 @@ void ChatController::Say(const pk::AudioClipPtr& clip, const std::string& text) 
   else if (SoundManager* sound = SoundManager::Instance.Get()) sound->Say(clip);
   pk::Object* bubble = answerBubble.Get();
   pk::Text* label = answerText.Get();
-  if (!bubble || !label || text.empty()) return;
+  if (!bubble || !label || text.empty() || !SubtitlesShown()) return;
   label->text = text;
   bubble->SetActive(true);
   bubbleUntil_ = world().time().unscaledTime + (clip ? clip->length() : 0.0f) + kBubbleLinger;
 }
 
+bool ChatController::SubtitlesShown() { return !SaveManager::store() || SaveManager::subtitlesOn(); }
+
 void ChatController::Update(const pk::Time& time) {
-  if (bubbleUntil_ > 0 && time.unscaledTime >= bubbleUntil_) HideBubble();
+  // The settings switch is obeyed at once: a bubble on the screen goes with it.
+  if (bubbleUntil_ > 0 && (time.unscaledTime >= bubbleUntil_ || !SubtitlesShown())) HideBubble();
 }
 
 void ChatController::HideBubble() {

@@ -93,6 +93,7 @@ class ChatController final : public pk::Component {
   void OnRecognized(std::string text);
   void SayError();
   void HideBubble();
+  static bool SubtitlesShown();  // the saved switch; on without a saved state
 
   int clipDownloads_ = 0;
   int phrases_ = 0;

@@ -193,7 +193,8 @@ void BuildShower(RoomParts& parts) {
 
   // The tap: the shower head over Pufkin, its water (first child), a glow that pulses while off.
   pk::Object* tap = world.CreateObject("ShowerTap", actionObj);
-  tap->SetPosition(OnPlane(world, 0.3f, 0.24f, kShowerZ));
+  // Low enough to stay clear of the gauges also while the banner lifts the room's picture.
+  tap->SetPosition(OnPlane(world, 0.3f, 0.3f, kShowerZ));
   pk::Object* water = world.CreateObject("Water", tap);
   water->localPosition = {0.12f, -1.05f, 0.02f};
   AddSprite(*water, pics::Water(), {0.5f, 1.7f}, 21);
@@ -325,9 +326,10 @@ void BuildFish(RoomParts& parts) {
   pk::Object* o = world.CreateObject("FishSpawner", parts.look.root);
   auto* spawner = o->AddComponent<FishSpawner>();
   spawner->sprites = {pics::Fish(0), pics::Fish(1), pics::Fish(2), pics::Fish(3)};
-  // Above Pufkin's head, where a tap reaches them rather than him.
-  spawner->minY = 1.9f;
-  spawner->maxY = 2.7f;
+  // Above Pufkin's head, where a tap reaches them rather than him, and low enough to stay on
+  // the screen while the banner lifts the room's picture.
+  spawner->minY = 1.35f;
+  spawner->maxY = 1.95f;
   spawner->X = 4.5f;
   spawner->zBack = 2.6f;
   spawner->zFor = 1.6f;

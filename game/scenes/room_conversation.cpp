@@ -1,5 +1,6 @@
 #include "game/scenes/room_conversation.h"
 
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -299,6 +300,19 @@ void BuildRoomConversation(RoomParts& parts) {
   ask->onClick.AddListener([questions, gameplay] {
     questions->Open();
     gameplay->Close();
+  });
+
+  // Talking is for the room itself, like typing: while a care action's sponge, plates or switch
+  // are out, the round talking buttons on the left step aside so none lies over them.
+  std::vector<pk::Handle<pk::Object>> talking = {&rec->object(), &recParts.progress->object(), &ask->object()};
+  if (speech->recognizer) {
+    talking.push_back(&speak->object());
+    talking.push_back(&speakParts.progress->object());
+  }
+  MainController::actionChanged.Subscribe(parts.gameplay, [talking](ActionType action) {
+    const bool talk = action == ActionType::None || action == ActionType::Smile;
+    for (const auto& h : talking)
+      if (pk::Object* o = h.Get()) o->SetActive(talk);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "game/scenes/room_hud.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -268,27 +269,77 @@ void HudIndicators::Update(const pk::Time&) {
   }
 }
 
+namespace {
+
+// Keeps a control of the left column as high over the bottom as the care row, which moves up
+// over the advert banner while it shows (it moves through its local position).
+class RiseWithRow final : public pk::Component {
+ public:
+  pk::Handle<pk::Object> row;
+  std::string TypeName() const override { return "RiseWithRow"; }
+
+ protected:
+  void Update(const pk::Time&) override {
+    if (pk::Object* r = row.Get()) object().localPosition.y = r->localPosition.y;
+  }
+};
+
+}  // namespace
+
 void StackSideButtons(pk::Object& canvas) {
   pk::Object* screen = canvas.FindChild("WindowGameplay");
-  pk::Object* side = screen ? screen->FindChild("SideButtons") : nullptr;
-  if (!side) return;
-  std::vector<pk::Object*> buttons;
-  for (pk::Object* c : side->children())
-    if (c->GetComponent<SuperButton>()) buttons.push_back(c);
-  // Up to five keep the roomy column; more close up and start higher, between the needs gauges
-  // and the care buttons (which the banner lifts), so none lies over another.
-  const bool many = buttons.size() > 5;
-  const float step = many ? 66.0f : 80.0f;
-  const float top = many ? 170.0f : 240.0f;  // from the top of the 960-high screen
-  const float height = std::max(420.0f, step * static_cast<float>(buttons.size()));
-  float y = 0;
-  for (pk::Object* b : buttons) {
-    kit::Rect(*b).anchoredPosition = {-6, y};
-    y -= step;
+  if (!screen) return;
+  using namespace side_layout;
+
+  // Right: the doors, from under the needs gauges down to the typing bar, clear of its right end.
+  if (pk::Object* side = screen->FindChild("SideButtons")) {
+    std::vector<pk::Object*> buttons;
+    for (pk::Object* c : side->children())
+      if (c->GetComponent<SuperButton>()) buttons.push_back(c);
+    const float room = kReferenceHeight - kRightTop - kRightBottom;
+    const float n = static_cast<float>(buttons.size());
+    const float step = n > 1 ? std::min(kRightMaxStep, (room - kDoorSize) / (n - 1)) : kRightMaxStep;
+    float y = 0;
+    for (pk::Object* b : buttons) {
+      pk::RectTransform& r = kit::Rect(*b);
+      r.anchorMin = r.anchorMax = r.pivot = {1, 1};
+      r.anchoredPosition = {0, y};
+      y -= step;
+    }
+    pk::RectTransform& column = kit::Rect(*side);
+    column.anchorMin = column.anchorMax = column.pivot = {1, 1};
+    column.sizeDelta = {kDoorSize, std::max(kDoorSize, kDoorSize + step * (n - 1))};
+    column.anchoredPosition = {-kRightMargin, -kRightTop};
   }
-  pk::RectTransform& column = kit::Rect(*side);
-  column.sizeDelta = {80, height};
-  column.anchoredPosition = {-14, 480.0f - top - height / 2};
+
+  // Left: the round buttons with a caption, from just over the typing bar upwards (those a
+  // feature left hidden take no place), and the photo button under them, over the care row.
+  pk::Object* row = screen->FindChild("GameplayButtons");
+  auto place = [screen, row](const char* name, pk::Vec2 at) -> pk::Object* {
+    pk::Object* o = screen->FindChild(name);
+    if (!o) return nullptr;
+    if (row && !o->GetComponent<RiseWithRow>()) o->AddComponent<RiseWithRow>()->row = row;
+    pk::RectTransform& r = kit::Rect(*o);
+    r.anchorMin = r.anchorMax = {0, 0};
+    r.pivot = {0.5f, 0.5f};
+    r.anchoredPosition = at;
+    if (pk::Object* cap = o->FindChild("Caption")) {
+      pk::RectTransform& c = kit::Rect(*cap);
+      c.anchoredPosition = {0, -kCaptionGap};
+      c.sizeDelta = {kCaptionWidth, c.sizeDelta.y};
+    }
+    return o;
+  };
+  float y = kLeftBottom;
+  for (const char* name : kLeftColumn) {
+    pk::Object* b = screen->FindChild(name);
+    if (!b || !b->activeSelf()) continue;
+    place(name, {kLeftX, y});
+    const std::string ring = std::string(name) + "Progress";
+    if (screen->FindChild(ring)) place(ring.c_str(), {kLeftX, y});
+    y += kLeftStep;
+  }
+  place("ShareButton", {kLeftX, kShareY});
 }
 
 }  // namespace pufkin

@@ -45,9 +45,28 @@ struct RoomHud {
 // controller, the music player and the screen by the caller once those exist.
 RoomHud BuildRoomHud(pk::Object& canvas);
 
-// Stacks the side column's buttons (the HUD's own and the ones the features add) top to bottom
-// with even gaps, and makes the column tall enough for them; called once every feature is in.
+// Lays out the room's two side columns once every feature has added its buttons: the doors on the
+// right, top to bottom between the needs gauges and the typing bar; on the left the round buttons
+// with captions (voice repeat, speech, questions, the graphics switch) bottom up from over the
+// typing bar, and the photo button over the care row. No two overlap at 540 x 960.
 void StackSideButtons(pk::Object& canvas);
+
+// Where the side columns go, in the 540 x 960 reference (shared with the layout tests).
+namespace side_layout {
+inline constexpr float kReferenceHeight = 960;
+inline constexpr float kDoorSize = 68;
+inline constexpr float kRightTop = 184;     // under the needs gauges
+inline constexpr float kRightBottom = 290;  // over the typing bar
+inline constexpr float kRightMargin = 12;
+inline constexpr float kRightMaxStep = 80;
+inline constexpr float kLeftX = 52;         // centre, so a 100-wide caption stays on the screen
+inline constexpr float kLeftBottom = 340;   // the lowest round button's centre
+inline constexpr float kLeftStep = 102;
+inline constexpr float kShareY = 250;
+inline constexpr float kCaptionGap = 0;     // caption top under the button's bottom edge
+inline constexpr float kCaptionWidth = 100;
+inline constexpr const char* kLeftColumn[] = {"RecordButton", "SpeechButton", "QuestionsButton", "GraphicsButton"};
+}  // namespace side_layout
 
 // Keeps the play/pause icon and the graphics caption in step with what they control.
 class HudIndicators final : public pk::Component {

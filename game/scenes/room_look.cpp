@@ -1,6 +1,8 @@
 #include "game/scenes/room_look.h"
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/camera.h"
 #include "engine/core/object.h"
@@ -10,6 +12,8 @@
 #include "engine/render/procedural_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/ads/ads_manager.h"
+#include "game/room/room_window.h"
 #include "game/scenes/room_backgrounds.h"
 
 namespace pufkin {
@@ -23,6 +27,35 @@ using pk::Vec3;
 namespace L = room_layout;
 
 namespace {
+
+// On a screen taller than the 540 x 960 the room was laid out for, widen the view upwards and
+// downwards instead of cropping the sides, so Pufkin, his toys and the side columns keep their
+// places across the width (the screens' canvas grows the same way). While the advert banner
+// lifts the bottom of the screens, the picture rises with it, so the floor and its toys stay in
+// sight over the care buttons.
+class RoomCameraFit final : public pk::Component {
+ public:
+  float fieldOfView = 40;  // at the reference shape or wider
+
+  std::string TypeName() const override { return "RoomCameraFit"; }
+
+ protected:
+  void Update(const pk::Time&) override {
+    auto* camera = object().GetComponent<pk::Camera>();
+    const Vec2 screen = world().screenSize();
+    if (!camera || screen.x <= 0 || screen.y <= 0) return;
+    constexpr float kReferenceAspect = 540.0f / 960.0f;
+    const float aspect = screen.x / screen.y;
+    const float half = fieldOfView * 0.5f * pk::kDeg2Rad;
+    camera->fieldOfView =
+        aspect >= kReferenceAspect ? fieldOfView : 2 * std::atan(std::tan(half) * kReferenceAspect / aspect) * pk::kRad2Deg;
+    // The canvas keeps the whole 540 x 960 in view (Expand): its height in its own units.
+    const float scale = std::min(screen.x / 540.0f, screen.y / 960.0f);
+    const AdsManager* ads = AdsManager::Instance.Get();
+    const float lift = ads ? ads->BannerHeight() : 0.0f;
+    camera->lensShift.y = 2 * lift * scale / screen.y;
+  }
+};
 
 class Builder {
  public:
@@ -93,6 +126,7 @@ RoomLook BuildRoomLook(pk::World& world) {
   cam->localRotation = Quat::Euler(L::kCameraPitch, 0, 0);
   auto* camera = cam->AddComponent<pk::Camera>();
   camera->fieldOfView = L::kCameraFov;
+  cam->AddComponent<RoomCameraFit>()->fieldOfView = L::kCameraFov;
   camera->backgroundColor = Color::Hex(0xF6E6D8);
   camera->nearClip = 0.3f;
   camera->farClip = 60;
@@ -117,22 +151,123 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part(side < 0 ? "PlainLeftWall" : "PlainRightWall", root, Mesh::Quad({sideDepth, wallSize.y}), plain,
            {side * wallSize.x * 0.5f, wallCenter.y, wallZ - sideDepth * 0.5f}, {0, side * 90, 0});
   BuildRoomBackgrounds(*root, wallCenter, wallSize, sideDepth);
+  // Dusk on the painted walls (they take no light): a veil just in front of the back wall, behind
+  // the window's sky, the picture and the lamp's glow, so those stay bright.
+  Object* dusk = b.Node("WallDusk", root, {wallCenter.x, wallCenter.y, wallZ - 0.015f});
+  {
+    pk::Sprite s;
+    s.texture = pk::ProceduralTextures::VerticalGradient(2, 2, Color::White(), Color::White());
+    auto* r = dusk->AddComponent<pk::SpriteRenderer>(s);
+    r->size = {wallSize.x, wallSize.y};
+    r->sortingOrder = -20;
+    dusk->SetActive(false);
+  }
 
   // Skirting board along the back wall.
   b.Part("Skirting", root, Mesh::Box({wallSize.x, 0.22f, 0.08f}), b.Toon(Color::Hex(0xFFF6EC), 0.6f),
          {0, floorY + 0.11f, wallZ - 0.05f});
 
-  // --- window, upper left: a sunny sky with clouds, a white frame, pink curtains, a sill
+  // --- window, upper left: the sky of the player's own hour, a white frame, pink curtains, a sill
+  Object* win = b.Node("Window", root, {-1.3f, 2.15f, wallZ - 0.06f}, {}, Vec3::One() * 0.82f);
+  RoomWindow* sky = win->AddComponent<RoomWindow>();
+  look.window = sky;
+  sky->wallDusk = dusk->GetComponent<pk::SpriteRenderer>();
   {
-    Object* win = b.Node("Window", root, {-1.3f, 2.15f, wallZ - 0.06f}, {}, Vec3::One() * 0.82f);
-    auto sky = pk::ProceduralTextures::VerticalGradient(8, 128, Color::Hex(0x8ECFF5), Color::Hex(0xD9F1FF));
-    b.Part("Sky", win, Mesh::Quad({1.6f, 1.9f}), pk::Material::Unlit(Color::White(), sky), {0, 0, 0.02f});
-    auto cloud = pk::Material::Unlit(Color::Hex(0xFFFFFF));
+    auto gradient = [](uint32_t top, uint32_t bottom) {
+      return pk::ProceduralTextures::VerticalGradient(8, 128, Color::Hex(top), Color::Hex(bottom));
+    };
+    sky->skyMaterial = pk::Material::Unlit(Color::White(), gradient(0x8ECFF5, 0xD9F1FF));
+    b.Part("Sky", win, Mesh::Quad({1.6f, 1.9f}), sky->skyMaterial, {0, 0, 0.02f});
+    sky->cloudMaterial = pk::Material::Unlit(Color::White());
+    Object* clouds = b.Node("Clouds", win);
     for (Vec3 c : {Vec3{-0.35f, 0.45f, 0.01f}, Vec3{-0.12f, 0.52f, 0.01f}, Vec3{0.1f, 0.44f, 0.01f},
-                   Vec3{0.42f, -0.1f, 0.01f}, Vec3{0.6f, -0.05f, 0.01f}})
-      b.Part("Cloud", win, Mesh::Disc(0.16f + 0.04f * std::fabs(c.x)), cloud, c);
-    auto sun = pk::Material::Unlit(Color::Hex(0xFFE27A));
-    b.Part("Sun", win, Mesh::Disc(0.2f), sun, {0.45f, 0.55f, 0.015f});
+                   Vec3{0.42f, 0.2f, 0.01f}, Vec3{0.6f, 0.25f, 0.01f}})
+      b.Part("Cloud", clouds, Mesh::Disc(0.16f + 0.04f * std::fabs(c.x)), sky->cloudMaterial, c);
+    sky->clouds = clouds;
+    sky->sunMaterial = pk::Material::Unlit(Color::Hex(0xFFE27A));
+    sky->sun = b.Part("Sun", win, Mesh::Disc(0.2f), sky->sunMaterial, {0.35f, -0.25f, 0.015f});
+    // The moon, with two soft craters, and a scatter of stars that twinkle.
+    // Low in the pane, where the gauges over the room never hide it.
+    Object* moon = b.Part("Moon", win, Mesh::Disc(0.17f), pk::Material::Unlit(Color::Hex(0xFFF3C4)), {-0.38f, -0.3f, 0.015f});
+    auto crater = pk::Material::Unlit(Color::Hex(0xEADBA6));
+    b.Part("Crater", moon, Mesh::Disc(0.045f, 12), crater, {-0.05f, 0.04f, -0.002f});
+    b.Part("Crater", moon, Mesh::Disc(0.03f, 12), crater, {0.06f, -0.05f, -0.002f});
+    sky->moon = moon;
+    // The stars in three clusters of one mesh each (three draws), each cluster twinkling at its
+    // own pace through its material's brightness.
+    Object* stars = b.Node("Stars", win);
+    auto starMesh = Mesh::Disc(0.035f, 4);
+    std::array<pk::MeshPtr, 3> clusters;
+    for (auto& c : clusters) c = std::make_shared<Mesh>();
+    const Vec3 starsAt[] = {{-0.62f, 0.78f, 0.01f}, {-0.3f, 0.62f, 0.01f}, {-0.55f, 0.35f, 0.01f},
+                            {-0.15f, 0.85f, 0.01f}, {0.12f, 0.7f, 0.01f},  {0.2f, 0.42f, 0.01f},
+                            {0.65f, 0.82f, 0.01f},  {0.62f, 0.25f, 0.01f}, {-0.4f, -0.05f, 0.01f},
+                            {0.35f, -0.2f, 0.01f},  {-0.7f, -0.62f, 0.01f}, {0.05f, -0.45f, 0.01f},
+                            {0.58f, -0.58f, 0.01f}, {-0.12f, -0.72f, 0.01f}};
+    int n = 0;
+    for (Vec3 at : starsAt) {
+      // Four-pointed: a square turned on its point, some a little bigger.
+      const float size = (n % 3 == 1) ? 1.4f : 1.0f;
+      clusters[static_cast<size_t>(n % 3)]->Append(
+          *starMesh, pk::Mat4::TRS(at, Quat::Euler(0, 0, 45.0f * static_cast<float>(n % 2)), Vec3::One() * size));
+      ++n;
+    }
+    sky->starCount = n;
+    sky->starColor = Color::Hex(0xFFF7D6);
+    for (auto& c : clusters) {
+      auto m = pk::Material::Unlit(sky->starColor);
+      sky->starMaterials.push_back(m);
+      b.Part("StarCluster", stars, c, m);
+    }
+    stars->SetActive(false);
+    moon->SetActive(false);
+    sky->stars = stars;
+
+    // Each time of day: sky, sun or moon, clouds, the light through the window, the lamp, the room.
+    WindowLook& morning = sky->looks[static_cast<size_t>(TimeOfDay::Morning)];
+    morning.sky = gradient(0x9FD6F7, 0xFFD7BE);
+    morning.sun = Color::Hex(0xFFD27A);
+    morning.sunAt = {-0.42f, -0.35f, 0.015f};
+    morning.clouds = Color::Hex(0xFFF1F1);
+    morning.windowGlow = Color(1.0f, 0.9f, 0.78f, 0.32f);
+    morning.lampGlow = Color(1.0f, 0.86f, 0.55f, 0.25f);
+    morning.lampEmission = Color(0.3f, 0.22f, 0.1f);
+    morning.light = Color(1.0f, 0.93f, 0.86f);
+    morning.ambient = Color(0.52f, 0.47f, 0.56f);
+    WindowLook& day = sky->looks[static_cast<size_t>(TimeOfDay::Day)];
+    day.sky = sky->skyMaterial->mainTexture();
+    day.sun = Color::Hex(0xFFE27A);
+    day.sunAt = {0.35f, -0.25f, 0.015f};
+    day.clouds = Color::White();
+    day.windowGlow = Color(1.0f, 0.96f, 0.8f, 0.35f);
+    day.lampGlow = Color(1.0f, 0.86f, 0.55f, 0.4f);
+    day.lampEmission = Color(0.35f, 0.25f, 0.1f);
+    day.light = Color(1.0f, 0.95f, 0.88f);
+    day.ambient = Color(0.50f, 0.46f, 0.56f);
+    WindowLook& evening = sky->looks[static_cast<size_t>(TimeOfDay::Evening)];
+    evening.sky = gradient(0x7A68C9, 0xFFA477);
+    evening.sun = Color::Hex(0xFF8E5A);
+    evening.sunAt = {0.42f, -0.45f, 0.015f};
+    evening.clouds = Color::Hex(0xFFC9C2);
+    evening.windowGlow = Color(1.0f, 0.7f, 0.5f, 0.3f);
+    evening.lampGlow = Color(1.0f, 0.8f, 0.5f, 0.55f);
+    evening.lampEmission = Color(0.6f, 0.42f, 0.18f);
+    evening.light = Color(1.0f, 0.82f, 0.7f);
+    evening.ambient = Color(0.48f, 0.4f, 0.52f);
+    evening.wallDusk = Color(0.42f, 0.22f, 0.45f, 0.16f);
+    WindowLook& night = sky->looks[static_cast<size_t>(TimeOfDay::Night)];
+    night.sky = gradient(0x151C4A, 0x3B3F86);
+    night.sun = Color::Hex(0xFFF3C4);
+    night.sunAt = day.sunAt;
+    night.clouds = Color::Hex(0x6A6FA8);
+    night.windowGlow = Color(0.6f, 0.7f, 1.0f, 0.16f);
+    night.lampGlow = Color(1.0f, 0.8f, 0.45f, 0.85f);
+    night.lampEmission = Color(0.95f, 0.72f, 0.35f);
+    night.light = Color(0.7f, 0.68f, 0.9f);
+    night.ambient = Color(0.40f, 0.36f, 0.52f);
+    night.wallDusk = Color(0.06f, 0.08f, 0.28f, 0.42f);
+  }
+  {
     auto frame = b.Toon(Color::Hex(0xFFFFFF), 0.8f);
     b.Part("FrameTop", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, 1.0f, -0.02f});
     b.Part("FrameBottom", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, -1.0f, -0.02f});
@@ -141,6 +276,12 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("FrameMullion", win, Mesh::Box({0.06f, 1.9f, 0.06f}), frame, {0, 0, -0.01f});
     b.Part("FrameTransom", win, Mesh::Box({1.6f, 0.06f, 0.06f}), frame, {0, 0.2f, -0.01f});
     b.Part("Sill", win, Mesh::RoundedBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
+    // Two picture books lying on the sill, a little untidy, as a child leaves them.
+    Object* books = b.Node("Books", win, {0.5f, -1.03f, -0.16f}, {0, 14, 0});
+    b.Part("Book", books, Mesh::RoundedBox({0.42f, 0.07f, 0.26f}, 0.015f, 2), b.Toon(Color::Hex(0xB394F2), 0),
+           {0, 0.035f, 0});
+    b.Part("Book", books, Mesh::RoundedBox({0.36f, 0.06f, 0.24f}, 0.015f, 2), b.Toon(Color::Hex(0xFFD45C), 0),
+           {0.03f, 0.1f, 0.01f}, {0, -12, 0});
     auto curtain = b.Toon(Color::Hex(0xF6A6B8), 0.7f);
     for (float side : {-1.0f, 1.0f}) {
       Object* c = b.Node("Curtain", win, {side * 1.02f, 0.05f, -0.16f});
@@ -151,9 +292,10 @@ RoomLook BuildRoomLook(pk::World& world) {
     }
     b.Part("Rod", win, Mesh::Cylinder(0.035f, 2.9f, 12), b.Toon(Color::Hex(0xC58A5A), 0.6f), {0, 1.2f, -0.2f},
            {0, 0, 90});
-    // Sunlight falling in (best quality only).
+    // The light falling in (best quality only).
     Object* glow = b.Soft("WindowGlow", win, {0, 0, -0.03f}, {3.2f, 3.2f}, Color(1.0f, 0.96f, 0.8f, 0.35f), 1);
     look.hightObjs.push_back(glow);
+    sky->windowGlow = glow->GetComponent<pk::SpriteRenderer>();
   }
 
   // --- a framed picture, upper right: a little heart
@@ -192,6 +334,15 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("ShadeTrim", lamp, Mesh::Torus(0.36f, 0.03f, 24, 8), brass, {0, 1.8f, 0});
     Object* glow = b.Soft("LampGlow", lamp, {0, 1.9f, -0.45f}, {2.2f, 2.2f}, Color(1.0f, 0.86f, 0.55f, 0.4f), 2);
     look.hightObjs.push_back(glow);
+    sky->lampShade = shade;
+    sky->lampGlow = glow->GetComponent<pk::SpriteRenderer>();
+    // After dark the lamp is the room's light: a warm halo round the shade on the wall and a pool
+    // on the floor, two sprites, shown in both qualities.
+    Object* night = b.Node("LampNightGlow", lamp);
+    b.Soft("Halo", night, {0, 2.0f, 0.4f}, {3.4f, 3.0f}, Color(1.0f, 0.78f, 0.42f, 0.45f), 3);
+    b.Soft("Pool", night, {-0.3f, 0.02f, -0.2f}, {2.8f, 1.6f}, Color(1.0f, 0.82f, 0.5f, 0.35f), -4, {90, 0, 0});
+    night->SetActive(false);
+    sky->lampNightGlow = night;
   }
 
   // --- plant, left on the floor
@@ -207,6 +358,64 @@ RoomLook BuildRoomLook(pk::World& world) {
     for (Vec3 at : leaves)
       b.Part("Leaf", plant, Mesh::Ellipsoid({0.22f, 0.34f, 0.16f}), (i++ % 2) ? leafDark : leaf, at,
              {0, 0, at.x * -80});
+  }
+
+  // --- a child's toys on the floor beside Pufkin, in the band the controls leave free: a ball and
+  // letter blocks on the left, a ring pyramid and a little car on the right. Plain shared toon
+  // materials and low-poly meshes, so they cost a few draws and batch with the room.
+  {
+    Object* toys = b.Node("Toys", root, {0, floorY, 0});
+    look.toys = toys;
+    auto red = b.Toon(Color::Hex(0xFF6F7D), 0.7f);
+    auto yellow = b.Toon(Color::Hex(0xFFD45C), 0.7f);
+    auto blue = b.Toon(Color::Hex(0x6FB6F7), 0.7f);
+    auto green = b.Toon(Color::Hex(0x7CCB7A), 0.7f);
+    auto violet = b.Toon(Color::Hex(0xB394F2), 0.7f);
+    auto cream = b.Toon(Color::Hex(0xFFF4E2), 0.6f);
+    auto woodToy = b.Toon(Color::Hex(0xD9A066), 0.6f);
+    // The smallest parts go without an outline: at their size it is a smudge, and a draw each.
+    auto creamFlat = b.Toon(Color::Hex(0xFFF4E2), 0);
+    auto woodFlat = b.Toon(Color::Hex(0xD9A066), 0);
+    auto violetFlat = b.Toon(Color::Hex(0xB394F2), 0);
+
+    // A ball with a white band round it.
+    Object* ball = b.Node("Ball", toys, {-1.15f, 0.16f, 2.3f}, {0, 0, 18});
+    b.Part("Body", ball, Mesh::Sphere(0.16f, 16, 10), red);
+    b.Part("Band", ball, Mesh::Torus(0.155f, 0.026f, 20, 6), cream);
+
+    // Letter blocks: two side by side and one on top, each with a pale square on its face.
+    Object* blocks = b.Node("Blocks", toys, {-0.75f, 0, 0.6f}, {0, -10, 0});
+    auto cube = Mesh::RoundedBox({0.19f, 0.19f, 0.19f}, 0.03f, 2);
+    auto face = Mesh::Quad({0.11f, 0.11f});
+    const struct { Vec3 at; float turn; pk::MaterialPtr mat; } blockAt[] = {
+        {{-0.1f, 0.095f, 0}, 4, blue}, {{0.1f, 0.095f, 0.02f}, -8, yellow}, {{0.0f, 0.285f, 0.01f}, 12, green}};
+    for (const auto& k : blockAt) {
+      Object* block = b.Part("Block", blocks, cube, k.mat, k.at, {0, k.turn, 0});
+      b.Part("Face", block, face, creamFlat, {0, 0, -0.097f});
+    }
+
+    // A pyramid of rings on a wooden stand, largest at the bottom, a bead on top.
+    Object* pyramid = b.Node("Pyramid", toys, {1.24f, 0, 2.3f});
+    b.Part("Stand", pyramid, Mesh::Cylinder(0.2f, 0.06f, 16), woodToy, {0, 0.03f, 0});
+    b.Part("Pole", pyramid, Mesh::Cylinder(0.025f, 0.5f, 8), woodFlat, {0, 0.3f, 0});
+    const struct { float r; pk::MaterialPtr mat; } rings[] = {{0.16f, red}, {0.13f, yellow}, {0.105f, green}, {0.08f, blue}};
+    float y = 0.1f;
+    for (const auto& ring : rings) {
+      const float tube = ring.r * 0.42f;
+      b.Part("Ring", pyramid, Mesh::Torus(ring.r - tube * 0.3f, tube, 16, 8), ring.mat, {0, y + tube, 0}, {}, {1, 1.15f, 1});
+      y += tube * 2.1f;
+    }
+    b.Part("Bead", pyramid, Mesh::Sphere(0.06f, 12, 8), violetFlat, {0, y + 0.05f, 0});
+
+    // A little car, nose towards Pufkin: body, cabin, four wheels.
+    Object* car = b.Node("Car", toys, {0.9f, 0, 0.9f}, {0, -28, 0});
+    b.Part("Body", car, Mesh::RoundedBox({0.42f, 0.12f, 0.22f}, 0.04f, 2), blue, {0, 0.1f, 0});
+    b.Part("Cabin", car, Mesh::RoundedBox({0.22f, 0.11f, 0.19f}, 0.04f, 2), cream, {0.03f, 0.2f, 0});
+    auto wheel = Mesh::Cylinder(0.055f, 0.04f, 12);
+    auto tyre = b.Toon(Color::Hex(0x5A4A5E), 0);
+    for (float wx : {-0.13f, 0.13f})
+      for (float wz : {-0.11f, 0.11f}) b.Part("Wheel", car, wheel, tyre, {wx, 0.055f, wz}, {90, 0, 0});
+
   }
 
   // --- rug under Pufkin, and his soft shadow (best quality) or a flat one (low)

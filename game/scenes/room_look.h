@@ -1,6 +1,7 @@
 #pragma once
 // Pufkin's room in 3D: the camera, the wooden floor, the walls with the background slot, a window
-// with a sunny sky, a floor lamp, a rug, a plant and a picture, in soft warm light.
+// whose sky follows the player's hour, a floor lamp, a rug, a plant, a picture and a child's toys
+// on the floor, in soft warm light.
 #include <vector>
 
 #include "engine/core/component.h"
@@ -15,12 +16,16 @@ class World;
 
 namespace pufkin {
 
+class RoomWindow;
+
 struct RoomLook {
   pk::Object* root = nullptr;
   pk::Object* camera = nullptr;
   pk::Object* pufkinMarker = nullptr;  // where Pufkin stands: world pose and scale to take
   pk::Object* holder = nullptr;        // the character holder's parent place
   RoomQuality* quality = nullptr;
+  RoomWindow* window = nullptr;
+  pk::Object* toys = nullptr;          // the toys on the floor, one child per toy        // the sky of the player's hour, the lamp at night
   std::vector<pk::Object*> hightObjs;  // only in the best quality: glows, soft shadows
   std::vector<pk::Object*> lowObjs;    // only in the low quality
 };

@@ -14,6 +14,7 @@
 #include "game/character/pufkin_animation.h"
 #include "game/scenes/room_backgrounds.h"
 #include "game/room/main_controller.h"
+#include "game/room/room_window.h"
 #include "game/state/save_manager.h"
 #include "game/state/values_controller.h"
 #include "game/ui/window_dialog.h"
@@ -186,6 +187,25 @@ void RegisterRoomScriptCalls() {
     }
     if (!anim->StartIdle(args[0])) {
       error = "Pufkin is not free";
+      return false;
+    }
+    return true;
+  });
+
+  // The window's hour: `hour 22` shows the night whatever the clock says, `hour clock` follows
+  // the player's clock again.
+  RegisterCall("hour", [](pk::World&, const Args& args, std::string& error) {
+    if (!Want(args, 1, "hour HOUR|clock", error)) return false;
+    RoomWindow* window = RoomWindow::Instance.Get();
+    if (!window) {
+      error = "the scene has no room window";
+      return false;
+    }
+    double h = 0;
+    if (args[0] == "clock") window->SetHour(std::nullopt);
+    else if (Number(args[0], h) && h >= 0 && h < 24) window->SetHour(static_cast<float>(h));
+    else {
+      error = "expected an hour from 0 to 24 or 'clock'";
       return false;
     }
     return true;

@@ -49,7 +49,7 @@ pk::Image* Switch(pk::Object& parent, const std::string& name, IconType icon, co
   off->localRotation = pk::Quat::Euler(0, 0, 40);
   off->AddComponent<pk::Image>()->Panel(Color::Hex(0xF2677A), 6).raycastTarget = false;
   off->SetActive(false);
-  pk::Object* cap = kit::MakeNode(b->object(), "Caption", {160, 30}, {0, -12}, {0.5f, 0});
+  pk::Object* cap = kit::MakeNode(b->object(), "Caption", {136, 30}, {0, -12}, {0.5f, 0});
   kit::Rect(*cap).pivot = {0.5f, 1};
   wardrobe_kit::Label(*cap, "Text", caption, 22, style::kInk);
   return b->object().GetComponent<pk::Image>();
@@ -75,10 +75,14 @@ void BuildRoomSettings(RoomParts& parts) {
   Title(*panel, "Настройки");
   SuperButton* close = kit::MakeIconButton(*panel, "BackButton", IconType::Close, style::kCoral, 56, {-14, -14}, {1, 1});
   close->onClick.AddListener([settings] { settings->_BackToGameplay_(); });
-  settings->musicButton = Switch(*panel, "MusicButton", IconType::Music, "Музыка", {-95, -150},
+  // Three switches in a row: music, sounds and Pufkin's speech bubble (for a child who reads, or
+  // plays with the sound off).
+  settings->musicButton = Switch(*panel, "MusicButton", IconType::Music, "Музыка", {-140, -150},
                                  [settings] { settings->MusicChange(); });
-  settings->soundButton = Switch(*panel, "SoundButton", IconType::Sound, "Звуки", {95, -150},
+  settings->soundButton = Switch(*panel, "SoundButton", IconType::Sound, "Звуки", {0, -150},
                                  [settings] { settings->SoundChange(); });
+  settings->subtitlesButton = Switch(*panel, "SubtitlesButton", IconType::Chat, "Субтитры", {140, -150},
+                                     [settings] { settings->SubtitlesChange(); });
   struct Row {
     const char* name;
     const char* label;

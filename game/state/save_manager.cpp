@@ -56,6 +56,8 @@ bool SaveManager::musicOn() { return GetBool("musicOn", true); }
 void SaveManager::SetMusicOn(bool value) { SetBool("musicOn", value); }
 bool SaveManager::soundsOn() { return GetBool("soundsOn", true); }
 void SaveManager::SetSoundsOn(bool value) { SetBool("soundsOn", value); }
+bool SaveManager::subtitlesOn() { return GetBool("subtitlesOn", true); }
+void SaveManager::SetSubtitlesOn(bool value) { SetBool("subtitlesOn", value); }
 bool SaveManager::gameRated() { return GetBool("gameRated", false); }
 void SaveManager::SetGameRated(bool value) { SetBool("gameRated", value); }
 bool SaveManager::ttopened() { return GetBool("ttopened", false); }

@@ -47,6 +47,8 @@ class SaveManager {
   static void SetMusicOn(bool value);
   static bool soundsOn();  // absent: true
   static void SetSoundsOn(bool value);
+  static bool subtitlesOn();  // Pufkin's speech bubble; absent: true
+  static void SetSubtitlesOn(bool value);
   static bool gameRated();
   static void SetGameRated(bool value);
   static bool ttopened();

@@ -45,6 +45,7 @@ void WindowSettings::OnEnable() {
 void WindowSettings::UpdateSwitches() {
   ShowSwitch(musicButton.Get(), SaveManager::musicOn());
   ShowSwitch(soundButton.Get(), SaveManager::soundsOn());
+  ShowSwitch(subtitlesButton.Get(), SaveManager::subtitlesOn());
 }
 
 void WindowSettings::MusicChange() {
@@ -57,6 +58,11 @@ void WindowSettings::SoundChange() {
   SaveManager::SetSoundsOn(!SaveManager::soundsOn());
   UpdateSwitches();
   if (SoundManager* s = SoundManager::Instance.Get()) s->UpdateStates();
+}
+
+void WindowSettings::SubtitlesChange() {
+  SaveManager::SetSubtitlesOn(!SaveManager::subtitlesOn());
+  UpdateSwitches();
 }
 
 void WindowSettings::_BackToGameplay_() {
@@ -147,8 +153,10 @@ void WindowSettings::_Quit_() {
 void WindowSettings::Dump(nlohmann::json& out) const {
   out["musicOn"] = SaveManager::store() ? SaveManager::musicOn() : true;
   out["soundsOn"] = SaveManager::store() ? SaveManager::soundsOn() : true;
+  out["subtitlesOn"] = SaveManager::store() ? SaveManager::subtitlesOn() : true;
   out["musicButtonAlpha"] = musicButton ? musicButton->color.a : 1.0f;
   out["soundButtonAlpha"] = soundButton ? soundButton->color.a : 1.0f;
+  out["subtitlesButtonAlpha"] = subtitlesButton ? subtitlesButton->color.a : 1.0f;
   out["versionText"] = versionText ? versionText->text : "";
 }
 

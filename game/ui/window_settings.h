@@ -21,11 +21,13 @@ class WindowSettings final : public GUIWindow {
  public:
   // --- designer-set
   pk::Handle<pk::Image> musicButton, soundButton;  // the two switch images
+  pk::Handle<pk::Image> subtitlesButton;            // Pufkin's speech bubble on or off
   pk::Handle<pk::Text> versionText;
   pk::Handle<pk::Object> promoCodeButton;  // shown only while the scene has the promo-code screen
 
   void MusicChange();
   void SoundChange();
+  void SubtitlesChange();  // obeyed at once: a bubble on the screen goes when they go off
   void _BackToGameplay_();
   void _Rate_();
   void _OpenTikTok_();

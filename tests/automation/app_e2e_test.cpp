@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -301,6 +302,32 @@ TEST_F(PufkinBinary, ShowSettingsListsTheSoundAndWindowChoicesAndWritesNothing) 
   EXPECT_EQ(shown["window"]["width"], 540);
   EXPECT_EQ(shown["window"]["height"], 960);
   EXPECT_NE(r.output.find("window.width = 0 is not a window size"), std::string::npos) << r.output;
+}
+
+// The player's switches from the saved game are listed too, read without touching its files.
+TEST_F(PufkinBinary, ShowSettingsListsTheSavedSwitchesAndLeavesTheSaveAlone) {
+  auto saved = [&] {
+    RunResult r = Headless({"--show-settings"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const size_t begin = r.output.find('{');
+    auto shown = nlohmann::json::parse(r.output.substr(begin, r.output.rfind('}') - begin + 1), nullptr, false);
+    EXPECT_FALSE(shown.is_discarded()) << r.output;
+    return shown["saved"];
+  };
+  EXPECT_EQ(saved(), nlohmann::json({{"musicOn", true}, {"soundsOn", true}, {"subtitlesOn", true}}));  // no save yet
+  RunResult play = Headless({"--script", "-"},
+                            "wait 0.5\ntap Canvas/WindowGameplay/SideButtons/SettingsButton\nwait 0.5\n"
+                            "tap Canvas/WindowSettings/Panel/SubtitlesButton\nwait 0.2\n");
+  ASSERT_EQ(play.exitCode, 0) << play.output;
+  auto listing = [&] {
+    std::vector<std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& e : fs::directory_iterator(data)) files.emplace_back(e.path().filename().string(), e.last_write_time());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto before = listing();
+  EXPECT_EQ(saved(), nlohmann::json({{"musicOn", true}, {"soundsOn", true}, {"subtitlesOn", false}}));
+  EXPECT_EQ(listing(), before) << "looking at the settings wrote to the data folder";
 }
 
 TEST_F(PufkinBinary, BadWindowSizesFallBackToTheDefault) {

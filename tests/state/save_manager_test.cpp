@@ -22,6 +22,7 @@ struct Flag {
 const Flag kFlags[] = {
     {"musicOn", SaveManager::musicOn, SaveManager::SetMusicOn, true},
     {"soundsOn", SaveManager::soundsOn, SaveManager::SetSoundsOn, true},
+    {"subtitlesOn", SaveManager::subtitlesOn, SaveManager::SetSubtitlesOn, true},
     {"gameRated", SaveManager::gameRated, SaveManager::SetGameRated, false},
     {"ttopened", SaveManager::ttopened, SaveManager::SetTtopened, false},
     {"chatAdmin", SaveManager::adminMode, SaveManager::SetAdminMode, false},

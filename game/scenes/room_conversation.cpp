@@ -245,8 +245,8 @@ void BuildRoomConversation(RoomParts& parts) {
   });
   field->onSubmit.AddListener([sendPhrase](const std::string&) { sendPhrase(); });
 
-  // --- what Pufkin says, in a bubble over his head
-  pk::Object* bubble = kit::MakeNode(screen, "AnswerBubble", {420, 76}, {0, 736}, {0.5f, 0});
+  // --- what Pufkin says, in a bubble over his head, narrow enough to stay clear of both side columns
+  pk::Object* bubble = kit::MakeNode(screen, "AnswerBubble", {360, 76}, {0, 736}, {0.5f, 0});
   kit::Rect(*bubble).pivot = {0.5f, 0.5f};
   pk::Object* tail = kit::MakeNode(*bubble, "Tail", {24, 24}, {0, 2}, {0.5f, 0});
   kit::Rect(*tail).pivot = {0.5f, 0.5f};

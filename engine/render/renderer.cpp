@@ -12,6 +12,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/soft_occluder.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_mesh.h"
 
@@ -29,12 +30,14 @@ uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec4 uTexST;    // offset xy, scale zw
 out vec3 vWorld;
+out vec3 vLocal;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
+  vLocal = aPos;
   vNormal = mat3(uNormalMat) * aNormal;
   vec2 uv = aUv * uTexST.zw + uTexST.xy;
   vUv = vec2(uv.x, 1.0 - uv.y);
@@ -45,12 +48,13 @@ void main() {
 
 const char* kSurfaceFragment = R"(
 in vec3 vWorld;
+in vec3 vLocal;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 uniform int uMode;      // 0 toon, 1 unlit, 2 sprite
-uniform int uQuality;   // 0 low (flat), 1 high
+uniform int uQuality;   // 0 low, 1 high
 uniform vec4 uColor;
 uniform vec3 uShade;
 uniform vec4 uRim;
@@ -62,7 +66,35 @@ uniform vec3 uCamPos;
 uniform float uAdjust;
 uniform float uAlphaMul;
 uniform vec3 uEmission;
+uniform float uFur;      // 0 hard toy, 1 plush
+uniform vec4 uOccluders[4];  // world centre, radius: the big soft parts that shade their neighbours
+uniform int uOccluderCount;
 out vec4 fragColor;
+float Hash(vec3 p) {
+  p = fract(p * 0.3183099 + 0.1);
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float Noise(vec3 p) {
+  vec3 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(mix(Hash(i), Hash(i + vec3(1, 0, 0)), f.x), mix(Hash(i + vec3(0, 1, 0)), Hash(i + vec3(1, 1, 0)), f.x), f.y),
+             mix(mix(Hash(i + vec3(0, 0, 1)), Hash(i + vec3(1, 0, 1)), f.x), mix(Hash(i + vec3(0, 1, 1)), Hash(i + vec3(1, 1, 1)), f.x), f.y),
+             f.z);
+}
+// Soft shadowing from nearby spheres (the body under the head, the belly beside the arms).
+float Occlusion(vec3 p, vec3 n) {
+  float open = 1.0;
+  for (int i = 0; i < 4; ++i) {
+    if (i >= uOccluderCount) break;
+    vec3 d = uOccluders[i].xyz - p;
+    float l = length(d);
+    float r = uOccluders[i].w;
+    float facing = clamp(dot(n, d / max(l, 1e-4)), 0.0, 1.0);
+    open *= 1.0 - facing * clamp(r * r / max(l * l, 1e-4), 0.0, 1.0) * 0.55;
+  }
+  return open;
+}
 void main() {
   vec4 base = texture(uTex, vUv) * uColor * vColor;
   if (uMode == 2) {
@@ -79,55 +111,138 @@ void main() {
   }
   vec3 L = normalize(uLightDir);
   vec3 V = normalize(uCamPos - vWorld);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
   vec3 col;
   if (uQuality == 0) {
-    // Faceted: the true face normal from screen derivatives, plain Lambert.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, V) < 0.0) n = -n;
-    float ndl = max(dot(n, L), 0.0);
+    // Cheap but round: the interpolated normal, a light that wraps a little past the terminator.
+    float ndl = max((dot(n, L) + 0.25) * 0.8, 0.0);
     col = base.rgb * (uAmbient + uLightColor * ndl * 0.75);
   } else {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
     float ndl = dot(n, L);
-    // Two soft bands: shadow tint, lit, and a small highlight band; a cartoon's flat shading.
-    float lit = smoothstep(-0.05, 0.08, ndl);
-    float top = smoothstep(0.55, 0.62, ndl);
-    vec3 shaded = mix(base.rgb * uShade, base.rgb, lit) * uLightColor + base.rgb * top * 0.12;
+    float open = 1.0;
+    if (uFur > 0.0) {
+      // Fur: fine fibres in the part's own space (they stay on him when he moves), a little
+      // deeper between the tufts.
+      float fibre = Noise(vLocal * 95.0) * 0.6 + Noise(vLocal * 37.0) * 0.4;
+      base.rgb *= 1.0 + (fibre - 0.5) * 0.22 * uFur;
+      open = mix(1.0, Occlusion(vWorld, n), uFur);
+      // Plush scatters light: it wraps round the terminator and is never harshly banded.
+      ndl = mix(ndl, (ndl + 0.5) / 1.5, uFur);
+    }
+    float soft = 0.12 + 0.3 * uFur;
+    float lit = smoothstep(-0.05, -0.05 + soft, ndl);
+    float top = smoothstep(0.55, 0.62 + 0.25 * uFur, ndl);
+    vec3 shaded = mix(base.rgb * uShade, base.rgb, lit) * uLightColor + base.rgb * top * (0.12 - 0.06 * uFur);
+    // Warm light bleeding through at the terminator, as in felt and fleece.
+    shaded += base.rgb * vec3(0.3, 0.12, 0.03) * (lit * (1.0 - lit) * 4.0) * 0.35 * uFur;
     float facing = max(dot(n, V), 0.0);
-    float rim = pow(1.0 - facing, uRimPower) * (0.35 + 0.65 * lit);
+    float rim = pow(1.0 - facing, mix(uRimPower, 2.2, uFur)) * (0.35 + 0.65 * lit) * (1.0 + 0.8 * uFur);
     vec3 H = normalize(L + V);
-    float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit;
-    col = shaded + uRim.rgb * uRim.a * rim + vec3(spec) + base.rgb * uAmbient * 0.25;
+    float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit * (1.0 - uFur);
+    col = (shaded + base.rgb * uAmbient * 0.25) * open + uRim.rgb * uRim.a * rim + vec3(spec);
   }
   fragColor = vec4(col + uEmission, base.a);
 }
 )";
 
+// The outline is drawn in screen space: the outlined parts are drawn once more into a small
+// offscreen target (their depth, and per pixel the outline's colour and width in pixels), then one
+// pass over the rectangle they cover paints the outline wherever a nearer outlined surface lies
+// within its width. Unlike inverted hulls it cannot break up along flat or stretched parts, and it
+// shades only the pixels near the silhouettes instead of every hull triangle.
 const char* kOutlineVertex = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
-uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
-uniform float uWidth;
+uniform float uWidth;   // world units
+uniform float uPxPerUnit;  // pixels per world unit at view depth 1
+out float vWidthPx;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vec3 n = normalize(mat3(uNormalMat) * aNormal);
-  w.xyz += n * uWidth;
-  gl_Position = uViewProj * w;
+  gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+  vWidthPx = uWidth * uPxPerUnit / max(gl_Position.w, 1e-4);
 }
 )";
 
 const char* kOutlineFragment = R"(
-uniform vec4 uOutline;
+in float vWidthPx;
+uniform vec3 uOutline;
 out vec4 fragColor;
-void main() { fragColor = uOutline; }
+void main() { fragColor = vec4(uOutline, clamp(vWidthPx / 16.0, 0.0, 1.0)); }
+)";
+
+const char* kEdgeVertex = R"(
+void main() {
+  // One triangle over the whole screen; the scissor keeps it to the outlined rectangle.
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kEdgeFragment = R"(
+uniform highp sampler2D uDepth;
+uniform mediump sampler2D uInfo;
+uniform int uRadius;
+uniform vec3 uDepthLin;   // near, far, 1 = orthographic
+uniform float uPxPerUnit;
+out vec4 fragColor;
+float ViewZ(float d) {
+  float n = uDepthLin.x, f = uDepthLin.y, z = d * 2.0 - 1.0;
+  return uDepthLin.z > 0.5 ? (z * (f - n) + f + n) * 0.5 : 2.0 * f * n / (f + n - z * (f - n));
+}
+// True when the surface at q lies in front of the one seen at p by more than its outline width, so
+// the outline of q's part is painted over p (the silhouette against the room, or a paw over the belly).
+bool Nearer(ivec2 q, float zp, out float dq) {
+  dq = texelFetch(uDepth, q, 0).r;
+  if (dq >= 1.0) return false;
+  float zq = ViewZ(dq);
+  float widthWorld = texelFetch(uInfo, q, 0).a * 16.0 / uPxPerUnit * (uDepthLin.z > 0.5 ? 1.0 : zq);
+  return zp - zq > 1.5 * widthWorld;
+}
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 hi = textureSize(uDepth, 0) - 1;
+  float dp = texelFetch(uDepth, p, 0).r;
+  float zp = dp >= 1.0 ? 1e30 : ViewZ(dp);
+  float r = float(uRadius);
+  float dq;
+  // Eight probes on the outer circle: a silhouette closer than the outline width always covers
+  // at least one of them, so most pixels leave here after nine reads.
+  bool near = false;
+  for (int i = 0; i < 8 && !near; ++i) {
+    float a = float(i) * 0.785398;
+    ivec2 q = clamp(p + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), hi);
+    near = Nearer(q, zp, dq);
+  }
+  if (!near) discard;
+  float best = 0.0;
+  vec3 colour = vec3(0.0);
+  float depth = 1.0;
+  for (int y = -uRadius; y <= uRadius; ++y) {
+    for (int x = -uRadius; x <= uRadius; ++x) {
+      float dist = length(vec2(x, y));
+      if (dist > r) continue;
+      ivec2 q = clamp(p + ivec2(x, y), ivec2(0), hi);
+      if (!Nearer(q, zp, dq)) continue;
+      vec4 info = texelFetch(uInfo, q, 0);
+      // Coverage from the distance to the nearer pixel's centre: a soft, anti-aliased edge.
+      float cover = clamp(info.a * 16.0 - dist + 0.5, 0.0, 1.0);
+      if (cover > best) {
+        best = cover;
+        colour = info.rgb;
+        depth = dq;
+      }
+    }
+  }
+  if (best <= 0.0) discard;
+  fragColor = vec4(colour, best);
+  gl_FragDepth = depth;
+}
 )";
 
 struct SurfaceUniforms {
   int model, normalMat, viewProj, texST, tex, mode, quality, color, shade, rim, rimPower, lightDir, lightColor,
-      ambient, camPos, adjust, alphaMul, emission;
+      ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount;
 };
 
 struct Transparent {
@@ -164,9 +279,14 @@ float Determinant3(const Mat4& m) {
 
 struct Renderer::Gpu {
   uint64_t generation = 0;
-  unsigned surface = 0, outline = 0;
+  unsigned surface = 0, outline = 0, edge = 0;
   SurfaceUniforms u{};
-  int oModel = -1, oNormalMat = -1, oViewProj = -1, oWidth = -1, oColor = -1;
+  int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
+  int eDepth = -1, eInfo = -1, eRadius = -1, eDepthLin = -1, ePxPerUnit = -1;
+  // The outline's offscreen target, the size of the screen.
+  unsigned outlineFbo = 0, outlineInfo = 0, outlineDepth = 0, edgeVao = 0;
+  int outlineW = 0, outlineH = 0;
+  bool outlineBroken = false;
   unsigned quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadVboCap = 0, quadIboCap = 0;
   std::vector<QuadVertex> quadVerts;
@@ -184,10 +304,17 @@ struct Renderer::Gpu {
     Mat4 model, normalMat;
     bool mirrored;
   };
+  struct Outlined {
+    uint32_t opaque;  // index into opaque
+    float width;      // world units, the pulse included
+    Color color;
+  };
+  std::vector<Outlined> outlined;
   std::vector<Camera*> cameras;
   std::vector<MeshRenderer*> meshes;
   std::vector<SpriteRenderer*> sprites;
   std::vector<TextMesh*> texts;
+  std::vector<SoftOccluder*> occluders;
   std::vector<Item> items;
   std::vector<Opaque> opaque;
   std::vector<Transparent> transparent;
@@ -203,6 +330,11 @@ struct Renderer::Gpu {
     auto& g = gl::f;
     if (surface) g.DeleteProgram(surface);
     if (outline) g.DeleteProgram(outline);
+    if (edge) g.DeleteProgram(edge);
+    if (outlineFbo) g.DeleteFramebuffers(1, &outlineFbo);
+    if (outlineInfo) g.DeleteTextures(1, &outlineInfo);
+    if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
+    if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
     if (quadVbo) g.DeleteBuffers(1, &quadVbo);
     if (quadIbo) g.DeleteBuffers(1, &quadIbo);
@@ -234,19 +366,27 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   auto& g = gl::f;
   gpu->surface = BuildProgram("surface", kSurfaceVertex, kSurfaceFragment);
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
-  if (!gpu->surface || !gpu->outline) {
+  gpu->edge = BuildProgram("outline edge", kEdgeVertex, kEdgeFragment);
+  if (!gpu->surface || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
   }
   auto U = [&](const char* n) { return g.GetUniformLocation(gpu->surface, n); };
   gpu->u = {U("uModel"), U("uNormalMat"), U("uViewProj"), U("uTexST"), U("uTex"), U("uMode"), U("uQuality"),
             U("uColor"), U("uShade"), U("uRim"), U("uRimPower"), U("uLightDir"), U("uLightColor"), U("uAmbient"),
-            U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission")};
+            U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission"), U("uFur"), U("uOccluders"),
+            U("uOccluderCount")};
   gpu->oModel = g.GetUniformLocation(gpu->outline, "uModel");
-  gpu->oNormalMat = g.GetUniformLocation(gpu->outline, "uNormalMat");
   gpu->oViewProj = g.GetUniformLocation(gpu->outline, "uViewProj");
   gpu->oWidth = g.GetUniformLocation(gpu->outline, "uWidth");
   gpu->oColor = g.GetUniformLocation(gpu->outline, "uOutline");
+  gpu->oPxPerUnit = g.GetUniformLocation(gpu->outline, "uPxPerUnit");
+  gpu->eDepth = g.GetUniformLocation(gpu->edge, "uDepth");
+  gpu->eInfo = g.GetUniformLocation(gpu->edge, "uInfo");
+  gpu->eRadius = g.GetUniformLocation(gpu->edge, "uRadius");
+  gpu->eDepthLin = g.GetUniformLocation(gpu->edge, "uDepthLin");
+  gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
+  g.GenVertexArrays(1, &gpu->edgeVao);
   g.GenVertexArrays(1, &gpu->quadVao);
   g.GenBuffers(1, &gpu->quadVbo);
   g.GenBuffers(1, &gpu->quadIbo);
@@ -332,7 +472,7 @@ void Renderer::RenderFrame(World& world) {
   frameReady_ = true;
 }
 
-void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
+void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   auto& g = gl::f;
   Gpu& gpu = *gpu_;
   ++stats_.cameras;
@@ -355,6 +495,24 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   g.Uniform3f(gpu.u.ambient, ambientColor.r, ambientColor.g, ambientColor.b);
   g.Uniform3f(gpu.u.camPos, camPos.x, camPos.y, camPos.z);
   g.Uniform1i(gpu.u.tex, 0);
+  {
+    auto& occ = gpu.occluders;
+    occ.clear();
+    world.FindObjectsOfType<SoftOccluder>(occ);
+    float packed[16] = {};
+    int n = 0;
+    for (SoftOccluder* o : occ) {
+      if (n == 4) break;
+      if (!o->isActiveAndEnabled()) continue;
+      Vec3 c = o->object().WorldMatrix().TransformPoint(o->center);
+      Vec3 sc = o->object().lossyScale();
+      float r = o->radius * std::max({std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)});
+      packed[n * 4] = c.x, packed[n * 4 + 1] = c.y, packed[n * 4 + 2] = c.z, packed[n * 4 + 3] = r;
+      ++n;
+    }
+    g.Uniform4fv(gpu.u.occluders, 4, packed);
+    g.Uniform1i(gpu.u.occluderCount, n);
+  }
   g.ActiveTexture(GL_TEXTURE0);
   g.FrontFace(GL_CW);  // our triangles are clockwise seen from their front, as x right, y up, z away
   g.Enable(GL_DEPTH_TEST);
@@ -381,6 +539,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
     g.Uniform1f(gpu.u.alphaMul, m.GetFloat("_OutlineMultiplier", 1));
     Color em = m.GetColor("_EmissionColor", Color::Black());
     g.Uniform3f(gpu.u.emission, em.r, em.g, em.b);
+    g.Uniform1f(gpu.u.fur, m.GetFloat("_Fur", 0));
     Vec2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
     float t = m.GetFloat("_Timera", 0);
     off = off + Vec2{m.GetFloat("_ScrollSpeedX", 0.1f), m.GetFloat("_ScrollSpeedY", 0)} * t;
@@ -450,35 +609,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
     setCull(*o.material, it.mirrored);
     draw(o);
   }
-  // Inverted hulls: the back faces pushed out along the normals, in the outline colour. Drawn after
-  // every opaque surface, so the depth test rejects the (large) hidden part of each hull early.
-  bool outlineBound = false;
-  for (const Gpu::Opaque& o : opaque) {
-    const Material* m = o.material;
-    if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
-    float adjust = m->GetFloat("_Adjust3", 0);
-    float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
-    if (width <= 1e-5f) continue;
-    if (!items[o.item].renderer->mesh->Bind()) continue;
-    if (!outlineBound) {
-      g.UseProgram(gpu.outline);
-      g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
-      g.Enable(GL_CULL_FACE);
-      g.CullFace(GL_FRONT);
-      outlineBound = true;
-    }
-    const Gpu::Item& it = items[o.item];
-    Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
-    float boost = std::max(0.0f, adjust) * 3;
-    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
-    g.UniformMatrix4fv(gpu.oNormalMat, 1, GL_FALSE, it.normalMat.m);
-    g.Uniform1f(gpu.oWidth, width);
-    g.Uniform4f(gpu.oColor, std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost), std::min(1.0f, oc.b + boost),
-                1);
-    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
-    draw(o);
-  }
-  if (outlineBound) g.UseProgram(gpu.surface);
+  DrawOutlines(cam, viewProj, screen);
 
   // --- sprites, 3D texts and transparent meshes, back to front within their order
   auto& sprites = gpu.sprites;
@@ -642,6 +773,174 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   g.Disable(GL_CULL_FACE);
   g.FrontFace(GL_CW);
   g.BindVertexArray(0);
+}
+
+bool Renderer::EnsureOutlineTarget(int w, int h) {
+  Gpu& gpu = *gpu_;
+  if (gpu.outlineBroken) return false;
+  if (gpu.outlineFbo && gpu.outlineW == w && gpu.outlineH == h) return true;
+  auto& g = gl::f;
+  if (!gpu.outlineFbo) {
+    g.GenFramebuffers(1, &gpu.outlineFbo);
+    g.GenTextures(1, &gpu.outlineInfo);
+    g.GenTextures(1, &gpu.outlineDepth);
+  }
+  auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
+    g.BindTexture(GL_TEXTURE_2D, tex);
+    g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  };
+  // Unit 1, so the texture a material bound on unit 0 stays bound.
+  g.ActiveTexture(GL_TEXTURE1);
+  setup(gpu.outlineInfo, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.outlineDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+  g.ActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.outlineInfo, 0);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.outlineDepth, 0);
+  bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
+  if (!ok) {
+    Log::Error("Outline target ", w, "x", h, " is not complete; outlines are off");
+    gpu.outlineBroken = true;
+    return false;
+  }
+  gpu.outlineW = w;
+  gpu.outlineH = h;
+  return true;
+}
+
+void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
+  auto& g = gl::f;
+  Gpu& gpu = *gpu_;
+  auto& outlined = gpu.outlined;
+  outlined.clear();
+  float maxWidth = 0;
+  for (uint32_t i = 0; i < gpu.opaque.size(); ++i) {
+    const Material* m = gpu.opaque[i].material;
+    if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
+    float adjust = m->GetFloat("_Adjust3", 0);
+    float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
+    if (width <= 1e-5f) continue;
+    Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
+    float boost = std::max(0.0f, adjust) * 3;
+    outlined.push_back({i, width, Color(std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost),
+                                        std::min(1.0f, oc.b + boost))});
+    maxWidth = std::max(maxWidth, width);
+  }
+  if (outlined.empty()) return;
+  int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+  if (sw <= 0 || sh <= 0 || !EnsureOutlineTarget(sw, sh)) return;
+
+  // Pixels per world unit at view depth 1 (perspective) or anywhere (orthographic).
+  float pxPerUnit = cam.orthographic
+                        ? sh * 0.5f / std::max(1e-4f, cam.orthographicSize)
+                        : sh * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180);
+  // The screen rectangle the outlined parts cover, grown by the widest outline.
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0;
+  bool whole = false;
+  for (const Gpu::Outlined& o : outlined) {
+    const Gpu::Item& it = gpu.items[gpu.opaque[o.opaque].item];
+    Vec3 mn, mx;
+    it.renderer->mesh->Bounds(mn, mx);
+    Mat4 mvp = viewProj * it.model;
+    for (int k = 0; k < 8 && !whole; ++k) {
+      Vec3 c{k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z};
+      const float* m = mvp.m;
+      float cx = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+      float cy = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+      float cw = m[3] * c.x + m[7] * c.y + m[11] * c.z + m[15];
+      if (cw < 1e-3f) {
+        whole = true;  // a corner behind the eye: the projection of the box is unbounded
+        break;
+      }
+      float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+      maxPx = std::max(maxPx, o.width * pxPerUnit / (cam.orthographic ? 1.0f : cw));
+    }
+  }
+  if (whole) maxPx = maxWidth * pxPerUnit / std::max(0.05f, cam.nearClip);
+  maxPx = std::min(maxPx, 15.0f);  // the target stores up to 16 px
+  int radius = std::max(1, static_cast<int>(std::ceil(maxPx + 0.5f)) + 1);
+  int rx0 = 0, ry0 = 0, rx1 = sw, ry1 = sh;
+  if (!whole) {
+    rx0 = std::max(0, static_cast<int>(std::floor(x0)) - radius);
+    ry0 = std::max(0, static_cast<int>(std::floor(y0)) - radius);
+    rx1 = std::min(sw, static_cast<int>(std::ceil(x1)) + radius + 1);
+    ry1 = std::min(sh, static_cast<int>(std::ceil(y1)) + radius + 1);
+  }
+  if (rx1 <= rx0 || ry1 <= ry0) return;
+
+  // 1) The outlined parts' depth, colour and width, into the offscreen target.
+  GLint screenFbo = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
+  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
+  g.Enable(GL_SCISSOR_TEST);
+  // Cleared a radius wider than painted: the edge pass reads that far around each pixel.
+  int cx0 = std::max(0, rx0 - radius), cy0 = std::max(0, ry0 - radius);
+  g.Scissor(cx0, cy0, std::min(sw, rx1 + radius) - cx0, std::min(sh, ry1 + radius) - cy0);
+  g.ClearColor(0, 0, 0, 0);
+  g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g.Scissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
+  g.UseProgram(gpu.outline);
+  g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
+  g.Uniform1f(gpu.oPxPerUnit, pxPerUnit);
+  g.Enable(GL_DEPTH_TEST);
+  g.DepthFunc(GL_LEQUAL);
+  g.DepthMask(GL_TRUE);
+  g.Disable(GL_BLEND);
+  for (const Gpu::Outlined& o : outlined) {
+    const Gpu::Opaque& op = gpu.opaque[o.opaque];
+    const Gpu::Item& it = gpu.items[op.item];
+    if (!it.renderer->mesh->Bind()) continue;
+    int cull = static_cast<int>(op.material->GetFloat("_Cull", 2.0f));
+    if (cull == 0) {
+      g.Disable(GL_CULL_FACE);
+    } else {
+      g.Enable(GL_CULL_FACE);
+      g.CullFace(cull == 1 ? GL_FRONT : GL_BACK);
+    }
+    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
+    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
+    g.Uniform1f(gpu.oWidth, o.width);
+    g.Uniform3f(gpu.oColor, o.color.r, o.color.g, o.color.b);
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.sub.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(op.sub.firstIndex) * 4));
+    ++stats_.drawCalls;
+  }
+
+  // 2) One pass over the rectangle paints the outline into the frame, depth-tested at the depth of
+  // the part it belongs to, so whatever stands in front of that part still hides it.
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
+  g.UseProgram(gpu.edge);
+  g.ActiveTexture(GL_TEXTURE1);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlineDepth);
+  g.ActiveTexture(GL_TEXTURE2);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlineInfo);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.Uniform1i(gpu.eDepth, 1);
+  g.Uniform1i(gpu.eInfo, 2);
+  g.Uniform1i(gpu.eRadius, radius);
+  g.Uniform3f(gpu.eDepthLin, cam.nearClip, cam.farClip, cam.orthographic ? 1.0f : 0.0f);
+  g.Uniform1f(gpu.ePxPerUnit, pxPerUnit);
+  g.Disable(GL_CULL_FACE);
+  g.DepthMask(GL_FALSE);
+  g.Enable(GL_BLEND);
+  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  g.BindVertexArray(gpu.edgeVao);
+  g.DrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  g.BindVertexArray(0);
+  g.Disable(GL_BLEND);
+  g.DepthMask(GL_TRUE);
+  g.Disable(GL_SCISSOR_TEST);
+  g.UseProgram(gpu.surface);
+  gpu.lastMaterial = nullptr;
 }
 
 }  // namespace pk

@@ -35,7 +35,8 @@
   X(FENCESYNC, FenceSync) X(CLIENTWAITSYNC, ClientWaitSync) X(DELETESYNC, DeleteSync)        \
   X(GENFRAMEBUFFERS, GenFramebuffers) X(DELETEFRAMEBUFFERS, DeleteFramebuffers)             \
   X(BINDFRAMEBUFFER, BindFramebuffer) X(FRAMEBUFFERTEXTURE2D, FramebufferTexture2D)         \
-  X(CHECKFRAMEBUFFERSTATUS, CheckFramebufferStatus) X(UNIFORM4FV, Uniform4fv)
+  X(CHECKFRAMEBUFFERSTATUS, CheckFramebufferStatus) X(UNIFORM4FV, Uniform4fv)            \
+  X(DRAWBUFFERS, DrawBuffers)
 
 namespace pk::gl {
 

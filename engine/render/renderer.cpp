@@ -124,8 +124,9 @@ void main() {
     if (uFur > 0.0) {
       // Fur: fine fibres in the part's own space (they stay on him when he moves), a little
       // deeper between the tufts.
-      float fibre = Noise(vLocal * 95.0) * 0.6 + Noise(vLocal * 37.0) * 0.4;
-      base.rgb *= 1.0 + (fibre - 0.5) * 0.22 * uFur;
+      vec3 q = vLocal * 100.0;
+      float fibre = Noise(q) * 0.55 + Noise(vec3(q.y + q.z, q.z - q.x, q.x + q.y) * 0.9) * 0.45;
+      base.rgb *= 1.0 + (fibre - 0.5) * 0.24 * uFur;
       open = mix(1.0, Occlusion(vWorld, n), uFur);
       // Plush scatters light: it wraps round the terminator and is never harshly banded.
       ndl = mix(ndl, (ndl + 0.5) / 1.5, uFur);
@@ -137,7 +138,7 @@ void main() {
     // Warm light bleeding through at the terminator, as in felt and fleece.
     shaded += base.rgb * vec3(0.3, 0.12, 0.03) * (lit * (1.0 - lit) * 4.0) * 0.35 * uFur;
     float facing = max(dot(n, V), 0.0);
-    float rim = pow(1.0 - facing, mix(uRimPower, 2.2, uFur)) * (0.35 + 0.65 * lit) * (1.0 + 0.8 * uFur);
+    float rim = pow(1.0 - facing, mix(uRimPower, 2.6, uFur)) * (0.35 + 0.65 * lit) * (1.0 + 0.3 * uFur);
     vec3 H = normalize(L + V);
     float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit * (1.0 - uFur);
     col = (shaded + base.rgb * uAmbient * 0.25) * open + uRim.rgb * uRim.a * rim + vec3(spec);
@@ -167,8 +168,13 @@ void main() {
 const char* kOutlineFragment = R"(
 in float vWidthPx;
 uniform vec3 uOutline;
-out vec4 fragColor;
-void main() { fragColor = vec4(uOutline, clamp(vWidthPx / 16.0, 0.0, 1.0)); }
+uniform float uPart;  // which part, 1..255 (0: nothing outlined here)
+layout(location = 0) out vec4 outPart;
+layout(location = 1) out vec4 outColour;
+void main() {
+  outPart = vec4(uPart / 255.0, clamp(vWidthPx / 16.0, 0.0, 1.0), 0.0, 0.0);
+  outColour = vec4(uOutline, 1.0);
+}
 )";
 
 const char* kEdgeVertex = R"(
@@ -181,7 +187,8 @@ void main() {
 
 const char* kEdgeFragment = R"(
 uniform highp sampler2D uDepth;
-uniform mediump sampler2D uInfo;
+uniform mediump sampler2D uPart;    // part id, width in pixels / 16
+uniform mediump sampler2D uColour;
 uniform int uRadius;
 uniform vec3 uDepthLin;   // near, far, 1 = orthographic
 uniform float uPxPerUnit;
@@ -190,29 +197,34 @@ float ViewZ(float d) {
   float n = uDepthLin.x, f = uDepthLin.y, z = d * 2.0 - 1.0;
   return uDepthLin.z > 0.5 ? (z * (f - n) + f + n) * 0.5 : 2.0 * f * n / (f + n - z * (f - n));
 }
-// True when the surface at q lies in front of the one seen at p by more than its outline width, so
-// the outline of q's part is painted over p (the silhouette against the room, or a paw over the belly).
-bool Nearer(ivec2 q, float zp, out float dq) {
+// True when another part lies at q in front of the one seen at p by more than its outline width,
+// so q's outline is painted over p (the silhouette against the room, or a paw over the belly). A
+// part never outlines itself: its own surface curving away at the silhouette is no edge.
+bool Nearer(ivec2 q, float zp, float partP, out float dq, out float widthPx) {
   dq = texelFetch(uDepth, q, 0).r;
   if (dq >= 1.0) return false;
+  vec2 part = texelFetch(uPart, q, 0).rg;
+  if (abs(part.r - partP) < 0.5 / 255.0) return false;
   float zq = ViewZ(dq);
-  float widthWorld = texelFetch(uInfo, q, 0).a * 16.0 / uPxPerUnit * (uDepthLin.z > 0.5 ? 1.0 : zq);
-  return zp - zq > 1.5 * widthWorld;
+  widthPx = part.g * 16.0;
+  float widthWorld = widthPx / uPxPerUnit * (uDepthLin.z > 0.5 ? 1.0 : zq);
+  return zp - zq > widthWorld;
 }
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   ivec2 hi = textureSize(uDepth, 0) - 1;
   float dp = texelFetch(uDepth, p, 0).r;
   float zp = dp >= 1.0 ? 1e30 : ViewZ(dp);
+  float partP = dp >= 1.0 ? -1.0 : texelFetch(uPart, p, 0).r;
   float r = float(uRadius);
-  float dq;
+  float dq, widthPx;
   // Eight probes on the outer circle: a silhouette closer than the outline width always covers
   // at least one of them, so most pixels leave here after nine reads.
   bool near = false;
   for (int i = 0; i < 8 && !near; ++i) {
     float a = float(i) * 0.785398;
     ivec2 q = clamp(p + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), hi);
-    near = Nearer(q, zp, dq);
+    near = Nearer(q, zp, partP, dq, widthPx);
   }
   if (!near) discard;
   float best = 0.0;
@@ -223,13 +235,12 @@ void main() {
       float dist = length(vec2(x, y));
       if (dist > r) continue;
       ivec2 q = clamp(p + ivec2(x, y), ivec2(0), hi);
-      if (!Nearer(q, zp, dq)) continue;
-      vec4 info = texelFetch(uInfo, q, 0);
+      if (!Nearer(q, zp, partP, dq, widthPx)) continue;
       // Coverage from the distance to the nearer pixel's centre: a soft, anti-aliased edge.
-      float cover = clamp(info.a * 16.0 - dist + 0.5, 0.0, 1.0);
+      float cover = clamp(widthPx - dist + 0.5, 0.0, 1.0);
       if (cover > best) {
         best = cover;
-        colour = info.rgb;
+        colour = texelFetch(uColour, q, 0).rgb;
         depth = dq;
       }
     }
@@ -282,9 +293,9 @@ struct Renderer::Gpu {
   unsigned surface = 0, outline = 0, edge = 0;
   SurfaceUniforms u{};
   int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
-  int eDepth = -1, eInfo = -1, eRadius = -1, eDepthLin = -1, ePxPerUnit = -1;
+  int oPart = -1, eDepth = -1, ePart = -1, eColour = -1, eRadius = -1, eDepthLin = -1, ePxPerUnit = -1;
   // The outline's offscreen target, the size of the screen.
-  unsigned outlineFbo = 0, outlineInfo = 0, outlineDepth = 0, edgeVao = 0;
+  unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
   int outlineW = 0, outlineH = 0;
   bool outlineBroken = false;
   unsigned quadVao = 0, quadVbo = 0, quadIbo = 0;
@@ -332,7 +343,8 @@ struct Renderer::Gpu {
     if (outline) g.DeleteProgram(outline);
     if (edge) g.DeleteProgram(edge);
     if (outlineFbo) g.DeleteFramebuffers(1, &outlineFbo);
-    if (outlineInfo) g.DeleteTextures(1, &outlineInfo);
+    if (outlinePart) g.DeleteTextures(1, &outlinePart);
+    if (outlineColour) g.DeleteTextures(1, &outlineColour);
     if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
     if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
@@ -382,7 +394,9 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   gpu->oColor = g.GetUniformLocation(gpu->outline, "uOutline");
   gpu->oPxPerUnit = g.GetUniformLocation(gpu->outline, "uPxPerUnit");
   gpu->eDepth = g.GetUniformLocation(gpu->edge, "uDepth");
-  gpu->eInfo = g.GetUniformLocation(gpu->edge, "uInfo");
+  gpu->oPart = g.GetUniformLocation(gpu->outline, "uPart");
+  gpu->ePart = g.GetUniformLocation(gpu->edge, "uPart");
+  gpu->eColour = g.GetUniformLocation(gpu->edge, "uColour");
   gpu->eRadius = g.GetUniformLocation(gpu->edge, "uRadius");
   gpu->eDepthLin = g.GetUniformLocation(gpu->edge, "uDepthLin");
   gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
@@ -782,7 +796,8 @@ bool Renderer::EnsureOutlineTarget(int w, int h) {
   auto& g = gl::f;
   if (!gpu.outlineFbo) {
     g.GenFramebuffers(1, &gpu.outlineFbo);
-    g.GenTextures(1, &gpu.outlineInfo);
+    g.GenTextures(1, &gpu.outlinePart);
+    g.GenTextures(1, &gpu.outlineColour);
     g.GenTextures(1, &gpu.outlineDepth);
   }
   auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
@@ -795,13 +810,17 @@ bool Renderer::EnsureOutlineTarget(int w, int h) {
   };
   // Unit 1, so the texture a material bound on unit 0 stays bound.
   g.ActiveTexture(GL_TEXTURE1);
-  setup(gpu.outlineInfo, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.outlinePart, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.outlineColour, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
   setup(gpu.outlineDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
   g.ActiveTexture(GL_TEXTURE0);
   GLint previous = 0;
   g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.outlineInfo, 0);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.outlinePart, 0);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, gpu.outlineColour, 0);
+  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  g.DrawBuffers(2, buffers);
   g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.outlineDepth, 0);
   bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
@@ -898,6 +917,8 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
     const Gpu::Opaque& op = gpu.opaque[o.opaque];
     const Gpu::Item& it = gpu.items[op.item];
     if (!it.renderer->mesh->Bind()) continue;
+    // Parts in a row of the draw list rarely touch 255 apart, so an id that wraps is enough.
+    g.Uniform1f(gpu.oPart, static_cast<float>(1 + (&o - outlined.data()) % 255));
     int cull = static_cast<int>(op.material->GetFloat("_Cull", 2.0f));
     if (cull == 0) {
       g.Disable(GL_CULL_FACE);
@@ -921,10 +942,13 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.ActiveTexture(GL_TEXTURE1);
   g.BindTexture(GL_TEXTURE_2D, gpu.outlineDepth);
   g.ActiveTexture(GL_TEXTURE2);
-  g.BindTexture(GL_TEXTURE_2D, gpu.outlineInfo);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
+  g.ActiveTexture(GL_TEXTURE3);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
   g.ActiveTexture(GL_TEXTURE0);
   g.Uniform1i(gpu.eDepth, 1);
-  g.Uniform1i(gpu.eInfo, 2);
+  g.Uniform1i(gpu.ePart, 2);
+  g.Uniform1i(gpu.eColour, 3);
   g.Uniform1i(gpu.eRadius, radius);
   g.Uniform3f(gpu.eDepthLin, cam.nearClip, cam.farClip, cam.orthographic ? 1.0f : 0.0f);
   g.Uniform1f(gpu.ePxPerUnit, pxPerUnit);

@@ -264,7 +264,9 @@ pk::MeshRenderer* BuildEyes(Builder& b, Object* face, EyesController& eyes) {
       first = false;
     }
     // The socket is his own fur, so a closed eye reads as a lid, not a dark ring.
-    blink = b.Part("EyesMesh", objs[0], mesh, Toon(kFur, false));
+    auto lid = Toon(kFur, false);
+    lid->SetColor("_RimColor", Color(1, 0.92f, 0.8f, 0.08f));  // no bright ring round the lid
+    blink = b.Part("EyesMesh", objs[0], mesh, lid);
     blink->SetMaterial(PufkinFace::kEyeMaterial, eyeMat());
   }
   auto line = Feature(palette::kLine);

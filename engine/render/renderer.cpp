@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
@@ -168,11 +170,17 @@ void main() {
 const char* kOutlineFragment = R"(
 in float vWidthPx;
 uniform vec3 uOutline;
-uniform float uPart;  // which part, 1..255 (0: nothing outlined here)
+uniform float uPart;     // which part, 1..255 (0: nothing outlined here)
+uniform vec2 uDepthRange;  // view depths mapped to 0..1 in 16 bits
+uniform float uMaxPx;
 layout(location = 0) out vec4 outPart;
 layout(location = 1) out vec4 outColour;
 void main() {
-  outPart = vec4(uPart / 255.0, clamp(vWidthPx / 16.0, 0.0, 1.0), 0.0, 0.0);
+  // View depth (1/w for perspective; the depth for orthographic, given as w = 1 and z kept).
+  float z = uDepthRange.y > 0.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;
+  float zn = clamp((z - uDepthRange.x) / abs(uDepthRange.y), 0.0, 1.0) * 65535.0;
+  float hi = floor(zn / 256.0);
+  outPart = vec4(uPart, clamp(min(vWidthPx, uMaxPx) * 16.0, 0.0, 255.0), hi, zn - hi * 256.0) / 255.0;
   outColour = vec4(uOutline, 1.0);
 }
 )";
@@ -185,71 +193,88 @@ void main() {
 }
 )";
 
+// The offsets inside the widest line, nearest first, are spliced in as kOffsets (see EdgeSource).
 const char* kEdgeFragment = R"(
-uniform highp sampler2D uDepth;
-uniform mediump sampler2D uPart;    // part id, width in pixels / 16
-uniform mediump sampler2D uColour;
-uniform int uRadius;
-uniform vec3 uDepthLin;   // near, far, 1 = orthographic
+uniform mediump sampler2D uPart;    // part id, width in pixels / 16, 16-bit view depth
+uniform mediump sampler2D uColour;  // line colour, depth-buffer depth
+uniform float uReach;   // widest line + half a pixel
+uniform float uProbe;   // radius of the early-out probes
+uniform vec2 uDepthRange;
 uniform float uPxPerUnit;
+uniform vec2 uClip;     // near, far: back to the depth buffer's depth
 out vec4 fragColor;
-float ViewZ(float d) {
-  float n = uDepthLin.x, f = uDepthLin.y, z = d * 2.0 - 1.0;
-  return uDepthLin.z > 0.5 ? (z * (f - n) + f + n) * 0.5 : 2.0 * f * n / (f + n - z * (f - n));
+float BufferDepth(float z) {
+  float n = uClip.x, f = uClip.y;
+  return uDepthRange.y > 0.0 ? 0.5 + 0.5 * ((f + n) / (f - n) - 2.0 * f * n / ((f - n) * z)) : z;
+}
+struct Texel { float part, widthPx, z; };
+Texel Read(ivec2 q) {
+  vec4 t = texelFetch(uPart, q, 0) * 255.0;
+  return Texel(t.r, t.g / 16.0, (t.b * 256.0 + t.a) / 65535.0 * abs(uDepthRange.y) + uDepthRange.x);
 }
 // True when another part lies at q in front of the one seen at p by more than its outline width,
 // so q's outline is painted over p (the silhouette against the room, or a paw over the belly). A
 // part never outlines itself: its own surface curving away at the silhouette is no edge.
-bool Nearer(ivec2 q, float zp, float partP, out float dq, out float widthPx) {
-  dq = texelFetch(uDepth, q, 0).r;
-  if (dq >= 1.0) return false;
-  vec2 part = texelFetch(uPart, q, 0).rg;
-  if (abs(part.r - partP) < 0.5 / 255.0) return false;
-  float zq = ViewZ(dq);
-  widthPx = part.g * 16.0;
-  float widthWorld = widthPx / uPxPerUnit * (uDepthLin.z > 0.5 ? 1.0 : zq);
-  return zp - zq > widthWorld;
+bool Nearer(Texel q, Texel p) {
+  if (q.part < 0.5 || abs(q.part - p.part) < 0.5) return false;
+  float widthWorld = q.widthPx / uPxPerUnit * (uDepthRange.y > 0.0 ? q.z : 1.0);
+  return p.z - q.z > widthWorld;
 }
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  ivec2 hi = textureSize(uDepth, 0) - 1;
-  float dp = texelFetch(uDepth, p, 0).r;
-  float zp = dp >= 1.0 ? 1e30 : ViewZ(dp);
-  float partP = dp >= 1.0 ? -1.0 : texelFetch(uPart, p, 0).r;
-  float r = float(uRadius);
-  float dq, widthPx;
-  // Eight probes on the outer circle: a silhouette closer than the outline width always covers
-  // at least one of them, so most pixels leave here after nine reads.
+  ivec2 hi = textureSize(uPart, 0) - 1;
+  Texel here = Read(p);
+  if (here.part < 0.5) here.z = 1e30;  // the room behind: farther than anything outlined
+  // Eight probes on a circle: a silhouette closer than the line's width covers at least one of
+  // them; four beside the pixel catch slivers (a sole seen edge-on) the circle steps over. Most
+  // pixels leave here after thirteen reads.
   bool near = false;
-  for (int i = 0; i < 8 && !near; ++i) {
+  for (int i = 0; i < 12 && !near; ++i) {
     float a = float(i) * 0.785398;
-    ivec2 q = clamp(p + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), hi);
-    near = Nearer(q, zp, partP, dq, widthPx);
+    vec2 o = i < 8 ? round(vec2(cos(a), sin(a)) * uProbe) : vec2(cos(a * 2.0), sin(a * 2.0));
+    near = Nearer(Read(clamp(p + ivec2(round(o)), ivec2(0), hi)), here);
   }
   if (!near) discard;
-  float best = 0.0;
-  vec3 colour = vec3(0.0);
-  float depth = 1.0;
-  for (int y = -uRadius; y <= uRadius; ++y) {
-    for (int x = -uRadius; x <= uRadius; ++x) {
-      float dist = length(vec2(x, y));
-      if (dist > r) continue;
-      ivec2 q = clamp(p + ivec2(x, y), ivec2(0), hi);
-      if (!Nearer(q, zp, partP, dq, widthPx)) continue;
-      // Coverage from the distance to the nearer pixel's centre: a soft, anti-aliased edge.
-      float cover = clamp(widthPx - dist + 0.5, 0.0, 1.0);
-      if (cover > best) {
-        best = cover;
-        colour = texelFetch(uColour, q, 0).rgb;
-        depth = dq;
-      }
-    }
+  // The nearest outlining pixel decides: offsets come nearest first, so the first hit is it.
+  for (int i = 0; i < kOffsetCount; ++i) {
+    vec2 o = kOffsets[i];
+    float dist = length(o);
+    if (dist > uReach) break;
+    ivec2 q = clamp(p + ivec2(o), ivec2(0), hi);
+    Texel t = Read(q);
+    if (!Nearer(t, here)) continue;
+    // Coverage from the distance to that pixel's centre: a soft, anti-aliased edge.
+    float cover = clamp(t.widthPx - dist + 0.5, 0.0, 1.0);
+    if (cover <= 0.0) discard;
+    fragColor = vec4(texelFetch(uColour, q, 0).rgb, cover);
+    gl_FragDepth = BufferDepth(t.z);
+    return;
   }
-  if (best <= 0.0) discard;
-  fragColor = vec4(colour, best);
-  gl_FragDepth = depth;
+  discard;
 }
 )";
+
+// The widest line drawn, in pixels: a part close to the camera keeps a line, not a band.
+constexpr float kMaxOutlinePx = 10;
+
+std::string EdgeSource() {
+  struct O {
+    int x, y;
+  };
+  std::vector<O> offsets;
+  int r = static_cast<int>(std::ceil(kMaxOutlinePx + 0.5f));
+  for (int y = -r; y <= r; ++y)
+    for (int x = -r; x <= r; ++x)
+      if (x * x + y * y <= (kMaxOutlinePx + 0.5f) * (kMaxOutlinePx + 0.5f)) offsets.push_back({x, y});
+  std::stable_sort(offsets.begin(), offsets.end(),
+                   [](O a, O b) { return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y; });
+  std::string src = "const int kOffsetCount = " + std::to_string(offsets.size()) + ";\nconst vec2 kOffsets[" +
+                    std::to_string(offsets.size()) + "] = vec2[](";
+  for (size_t i = 0; i < offsets.size(); ++i)
+    src += (i ? ", vec2(" : "vec2(") + std::to_string(offsets[i].x) + ", " + std::to_string(offsets[i].y) + ")";
+  src += ");\n";
+  return src + kEdgeFragment;
+}
 
 struct SurfaceUniforms {
   int model, normalMat, viewProj, texST, tex, mode, quality, color, shade, rim, rimPower, lightDir, lightColor,
@@ -293,7 +318,8 @@ struct Renderer::Gpu {
   unsigned surface = 0, outline = 0, edge = 0;
   SurfaceUniforms u{};
   int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
-  int oPart = -1, eDepth = -1, ePart = -1, eColour = -1, eRadius = -1, eDepthLin = -1, ePxPerUnit = -1;
+  int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbe = -1,
+      eDepthRange = -1, ePxPerUnit = -1, eClip = -1;
   // The outline's offscreen target, the size of the screen.
   unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
   int outlineW = 0, outlineH = 0;
@@ -378,7 +404,7 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   auto& g = gl::f;
   gpu->surface = BuildProgram("surface", kSurfaceVertex, kSurfaceFragment);
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
-  gpu->edge = BuildProgram("outline edge", kEdgeVertex, kEdgeFragment);
+  gpu->edge = BuildProgram("outline edge", kEdgeVertex, EdgeSource().c_str());
   if (!gpu->surface || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
@@ -393,12 +419,15 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   gpu->oWidth = g.GetUniformLocation(gpu->outline, "uWidth");
   gpu->oColor = g.GetUniformLocation(gpu->outline, "uOutline");
   gpu->oPxPerUnit = g.GetUniformLocation(gpu->outline, "uPxPerUnit");
-  gpu->eDepth = g.GetUniformLocation(gpu->edge, "uDepth");
   gpu->oPart = g.GetUniformLocation(gpu->outline, "uPart");
   gpu->ePart = g.GetUniformLocation(gpu->edge, "uPart");
   gpu->eColour = g.GetUniformLocation(gpu->edge, "uColour");
-  gpu->eRadius = g.GetUniformLocation(gpu->edge, "uRadius");
-  gpu->eDepthLin = g.GetUniformLocation(gpu->edge, "uDepthLin");
+  gpu->oDepthRange = g.GetUniformLocation(gpu->outline, "uDepthRange");
+  gpu->oMaxPx = g.GetUniformLocation(gpu->outline, "uMaxPx");
+  gpu->eReach = g.GetUniformLocation(gpu->edge, "uReach");
+  gpu->eProbe = g.GetUniformLocation(gpu->edge, "uProbe");
+  gpu->eDepthRange = g.GetUniformLocation(gpu->edge, "uDepthRange");
+  gpu->eClip = g.GetUniformLocation(gpu->edge, "uClip");
   gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
   g.GenVertexArrays(1, &gpu->edgeVao);
   g.GenVertexArrays(1, &gpu->quadVao);
@@ -861,7 +890,7 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
                         ? sh * 0.5f / std::max(1e-4f, cam.orthographicSize)
                         : sh * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180);
   // The screen rectangle the outlined parts cover, grown by the widest outline.
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0, zMin = 1e30f, zMax = 0;
   bool whole = false;
   for (const Gpu::Outlined& o : outlined) {
     const Gpu::Item& it = gpu.items[gpu.opaque[o.opaque].item];
@@ -878,14 +907,27 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
         whole = true;  // a corner behind the eye: the projection of the box is unbounded
         break;
       }
+      zMin = std::min(zMin, cw), zMax = std::max(zMax, cw);
       float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
       x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
       maxPx = std::max(maxPx, o.width * pxPerUnit / (cam.orthographic ? 1.0f : cw));
     }
   }
-  if (whole) maxPx = maxWidth * pxPerUnit / std::max(0.05f, cam.nearClip);
-  maxPx = std::min(maxPx, 15.0f);  // the target stores up to 16 px
-  int radius = std::max(1, static_cast<int>(std::ceil(maxPx + 0.5f)) + 1);
+  if (whole) {
+    maxPx = kMaxOutlinePx;
+    zMin = cam.nearClip;
+    zMax = cam.farClip;
+  }
+  maxPx = std::min(maxPx, kMaxOutlinePx);
+  int radius = std::max(1, static_cast<int>(std::ceil(maxPx + 0.5f)));
+  // View depths stored in 16 bits over the outlined parts' range (orthographic: the buffer depth).
+  float depthRange[2] = {std::max(cam.nearClip, zMin), std::max(1e-3f, zMax - std::max(cam.nearClip, zMin))};
+  float edgePxPerUnit = pxPerUnit;
+  if (cam.orthographic) {
+    depthRange[0] = 0;
+    depthRange[1] = -1;
+    edgePxPerUnit = pxPerUnit * std::max(1e-3f, cam.farClip - cam.nearClip);
+  }
   int rx0 = 0, ry0 = 0, rx1 = sw, ry1 = sh;
   if (!whole) {
     rx0 = std::max(0, static_cast<int>(std::floor(x0)) - radius);
@@ -909,6 +951,8 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.UseProgram(gpu.outline);
   g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
   g.Uniform1f(gpu.oPxPerUnit, pxPerUnit);
+  g.Uniform2f(gpu.oDepthRange, depthRange[0], depthRange[1]);
+  g.Uniform1f(gpu.oMaxPx, kMaxOutlinePx);
   g.Enable(GL_DEPTH_TEST);
   g.DepthFunc(GL_LEQUAL);
   g.DepthMask(GL_TRUE);
@@ -939,19 +983,18 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   // the part it belongs to, so whatever stands in front of that part still hides it.
   g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
   g.UseProgram(gpu.edge);
-  g.ActiveTexture(GL_TEXTURE1);
-  g.BindTexture(GL_TEXTURE_2D, gpu.outlineDepth);
   g.ActiveTexture(GL_TEXTURE2);
   g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
   g.ActiveTexture(GL_TEXTURE3);
   g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
   g.ActiveTexture(GL_TEXTURE0);
-  g.Uniform1i(gpu.eDepth, 1);
   g.Uniform1i(gpu.ePart, 2);
   g.Uniform1i(gpu.eColour, 3);
-  g.Uniform1i(gpu.eRadius, radius);
-  g.Uniform3f(gpu.eDepthLin, cam.nearClip, cam.farClip, cam.orthographic ? 1.0f : 0.0f);
-  g.Uniform1f(gpu.ePxPerUnit, pxPerUnit);
+  g.Uniform1f(gpu.eReach, maxPx + 0.5f);
+  g.Uniform1f(gpu.eProbe, static_cast<float>(radius));
+  g.Uniform2f(gpu.eDepthRange, depthRange[0], depthRange[1]);
+  g.Uniform2f(gpu.eClip, cam.nearClip, cam.farClip);
+  g.Uniform1f(gpu.ePxPerUnit, edgePxPerUnit);
   g.Disable(GL_CULL_FACE);
   g.DepthMask(GL_FALSE);
   g.Enable(GL_BLEND);

@@ -246,7 +246,7 @@ pk::TexturePtr EyeTexture() {
         float line = (1 - Smooth01(0.045f, 0.045f + aa * 2, d)) * along;
         // The lid rounds down onto the lashes: a soft shade just above them, fading upwards.
         float rr = std::hypot(s - 0.5f, t - 0.78f);
-        float lid = rr < 0.4f ? 0.2f * std::exp(-(0.4f - rr) * 11) * along : 0.0f;
+        float lid = rr < 0.4f ? 0.24f * (1 - Smooth01(0.0f, 0.08f, 0.4f - rr)) * along : 0.0f;
         float a = std::max(line, lid);
         if (a <= 0) continue;
         pk::Color c = line >= lid ? outline : pk::Color::Hex(0x5A3218);

@@ -186,11 +186,8 @@ void main() {
 )";
 
 const char* kEdgeVertex = R"(
-void main() {
-  // One triangle over the whole screen; the scissor keeps it to the outlined rectangle.
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
+layout(location = 0) in vec2 aPos;  // the screen tiles near outlined parts, in clip space
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
 )";
 
 // The offsets inside the widest line, nearest first, are spliced in as kOffsets (see EdgeSource).
@@ -347,6 +344,11 @@ struct Renderer::Gpu {
     Color color;
   };
   std::vector<Outlined> outlined;
+  std::vector<float> outlinedRects;  // x0 y0 x1 y1 in pixels, one per outlined part
+  std::vector<uint8_t> tiles;        // screen tiles the edge pass shades
+  std::vector<float> tileQuads;      // their runs, two triangles each, in clip space
+  unsigned edgeVbo = 0;
+  size_t edgeVboCap = 0;
   std::vector<Camera*> cameras;
   std::vector<MeshRenderer*> meshes;
   std::vector<SpriteRenderer*> sprites;
@@ -373,6 +375,7 @@ struct Renderer::Gpu {
     if (outlineColour) g.DeleteTextures(1, &outlineColour);
     if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
     if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
+    if (edgeVbo) g.DeleteBuffers(1, &edgeVbo);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
     if (quadVbo) g.DeleteBuffers(1, &quadVbo);
     if (quadIbo) g.DeleteBuffers(1, &quadIbo);
@@ -430,6 +433,12 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   gpu->eClip = g.GetUniformLocation(gpu->edge, "uClip");
   gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
   g.GenVertexArrays(1, &gpu->edgeVao);
+  g.GenBuffers(1, &gpu->edgeVbo);
+  g.BindVertexArray(gpu->edgeVao);
+  g.BindBuffer(GL_ARRAY_BUFFER, gpu->edgeVbo);
+  g.EnableVertexAttribArray(0);
+  g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  g.BindVertexArray(0);
   g.GenVertexArrays(1, &gpu->quadVao);
   g.GenBuffers(1, &gpu->quadVbo);
   g.GenBuffers(1, &gpu->quadIbo);
@@ -892,11 +901,14 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   // The screen rectangle the outlined parts cover, grown by the widest outline.
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0, zMin = 1e30f, zMax = 0;
   bool whole = false;
+  auto& rects = gpu.outlinedRects;
+  rects.clear();
   for (const Gpu::Outlined& o : outlined) {
     const Gpu::Item& it = gpu.items[gpu.opaque[o.opaque].item];
     Vec3 mn, mx;
     it.renderer->mesh->Bounds(mn, mx);
     Mat4 mvp = viewProj * it.model;
+    float ix0 = 1e9f, iy0 = 1e9f, ix1 = -1e9f, iy1 = -1e9f;
     for (int k = 0; k < 8 && !whole; ++k) {
       Vec3 c{k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z};
       const float* m = mvp.m;
@@ -909,9 +921,12 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
       }
       zMin = std::min(zMin, cw), zMax = std::max(zMax, cw);
       float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
-      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+      ix0 = std::min(ix0, px), ix1 = std::max(ix1, px), iy0 = std::min(iy0, py), iy1 = std::max(iy1, py);
       maxPx = std::max(maxPx, o.width * pxPerUnit / (cam.orthographic ? 1.0f : cw));
     }
+    if (whole) break;
+    x0 = std::min(x0, ix0), x1 = std::max(x1, ix1), y0 = std::min(y0, iy0), y1 = std::max(y1, iy1);
+    rects.insert(rects.end(), {ix0, iy0, ix1, iy1});
   }
   if (whole) {
     maxPx = kMaxOutlinePx;
@@ -999,9 +1014,49 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.DepthMask(GL_FALSE);
   g.Enable(GL_BLEND);
   g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // Only the screen tiles near an outlined part are shaded: the room's props and Pufkin leave
+  // most of their common rectangle empty.
+  constexpr int kTile = 24;
+  int cols = (sw + kTile - 1) / kTile, rows = (sh + kTile - 1) / kTile;
+  auto& tiles = gpu.tiles;
+  tiles.assign(static_cast<size_t>(cols) * rows, whole ? 1 : 0);
+  for (size_t i = 0; !whole && i + 3 < rects.size(); i += 4) {
+    int tx0 = std::clamp(static_cast<int>(std::floor(rects[i] - radius)) / kTile, 0, cols - 1);
+    int ty0 = std::clamp(static_cast<int>(std::floor(rects[i + 1] - radius)) / kTile, 0, rows - 1);
+    int tx1 = std::clamp(static_cast<int>(std::ceil(rects[i + 2] + radius)) / kTile, 0, cols - 1);
+    int ty1 = std::clamp(static_cast<int>(std::ceil(rects[i + 3] + radius)) / kTile, 0, rows - 1);
+    if (rects[i + 2] + radius < 0 || rects[i + 3] + radius < 0 || rects[i] - radius > sw || rects[i + 1] - radius > sh)
+      continue;
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx) tiles[static_cast<size_t>(ty) * cols + tx] = 1;
+  }
+  auto& quads = gpu.tileQuads;
+  quads.clear();
+  for (int ty = 0; ty < rows; ++ty)
+    for (int tx = 0; tx < cols;) {
+      if (!tiles[static_cast<size_t>(ty) * cols + tx]) {
+        ++tx;
+        continue;
+      }
+      int run = tx;
+      while (run < cols && tiles[static_cast<size_t>(ty) * cols + run]) ++run;
+      float ax = std::min(1.0f, tx * kTile * 2.0f / sw - 1), bx = std::min(1.0f, run * kTile * 2.0f / sw - 1);
+      float ay = std::min(1.0f, ty * kTile * 2.0f / sh - 1), by = std::min(1.0f, (ty + 1) * kTile * 2.0f / sh - 1);
+      quads.insert(quads.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
+      tx = run;
+    }
   g.BindVertexArray(gpu.edgeVao);
-  g.DrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
+  g.BindBuffer(GL_ARRAY_BUFFER, gpu.edgeVbo);
+  size_t bytes = quads.size() * sizeof(float);
+  if (bytes > gpu.edgeVboCap) {
+    gpu.edgeVboCap = bytes * 2;
+    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.edgeVboCap), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) {
+    g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
+    g.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size() / 2));
+    ++stats_.drawCalls;
+  }
   g.BindVertexArray(0);
   g.Disable(GL_BLEND);
   g.DepthMask(GL_TRUE);

@@ -190,12 +190,15 @@ layout(location = 0) in vec2 aPos;  // the screen tiles near outlined parts, in 
 void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
 )";
 
-// The offsets inside the widest line, nearest first, are spliced in as kOffsets (see EdgeSource).
+// The offsets inside the widest line, nearest first, two to a vec4 (uniforms, not a constant
+// array: llvmpipe would build a constant array afresh for every pixel).
 const char* kEdgeFragment = R"(
+uniform vec4 uOffsets[kOffsetSlots];
+uniform int uOffsetCount;
+uniform vec2 uProbes[12];  // eight on the line's circle, four beside the pixel
 uniform mediump sampler2D uPart;    // part id, width in pixels / 16, 16-bit view depth
 uniform mediump sampler2D uColour;  // line colour, depth-buffer depth
 uniform float uReach;   // widest line + half a pixel
-uniform float uProbe;   // radius of the early-out probes
 uniform vec2 uDepthRange;
 uniform float uPxPerUnit;
 uniform vec2 uClip;     // near, far: back to the depth buffer's depth
@@ -226,15 +229,12 @@ void main() {
   // them; four beside the pixel catch slivers (a sole seen edge-on) the circle steps over. Most
   // pixels leave here after thirteen reads.
   bool near = false;
-  for (int i = 0; i < 12 && !near; ++i) {
-    float a = float(i) * 0.785398;
-    vec2 o = i < 8 ? round(vec2(cos(a), sin(a)) * uProbe) : vec2(cos(a * 2.0), sin(a * 2.0));
-    near = Nearer(Read(clamp(p + ivec2(round(o)), ivec2(0), hi)), here);
-  }
+  for (int i = 0; i < 12 && !near; ++i) near = Nearer(Read(clamp(p + ivec2(uProbes[i]), ivec2(0), hi)), here);
   if (!near) discard;
   // The nearest outlining pixel decides: offsets come nearest first, so the first hit is it.
-  for (int i = 0; i < kOffsetCount; ++i) {
-    vec2 o = kOffsets[i];
+  for (int i = 0; i < uOffsetCount; ++i) {
+    vec4 pair = uOffsets[i / 2];
+    vec2 o = (i & 1) == 0 ? pair.xy : pair.zw;
     float dist = length(o);
     if (dist > uReach) break;
     ivec2 q = clamp(p + ivec2(o), ivec2(0), hi);
@@ -252,9 +252,10 @@ void main() {
 )";
 
 // The widest line drawn, in pixels: a part close to the camera keeps a line, not a band.
-constexpr float kMaxOutlinePx = 10;
+constexpr float kMaxOutlinePx = 10;  // 173 vec4 of offsets: inside GL ES 3.0's 224
 
-std::string EdgeSource() {
+// The disc of pixel offsets within the widest line, nearest first (x, y pairs).
+std::vector<float> EdgeOffsets() {
   struct O {
     int x, y;
   };
@@ -265,12 +266,14 @@ std::string EdgeSource() {
       if (x * x + y * y <= (kMaxOutlinePx + 0.5f) * (kMaxOutlinePx + 0.5f)) offsets.push_back({x, y});
   std::stable_sort(offsets.begin(), offsets.end(),
                    [](O a, O b) { return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y; });
-  std::string src = "const int kOffsetCount = " + std::to_string(offsets.size()) + ";\nconst vec2 kOffsets[" +
-                    std::to_string(offsets.size()) + "] = vec2[](";
-  for (size_t i = 0; i < offsets.size(); ++i)
-    src += (i ? ", vec2(" : "vec2(") + std::to_string(offsets[i].x) + ", " + std::to_string(offsets[i].y) + ")";
-  src += ");\n";
-  return src + kEdgeFragment;
+  std::vector<float> flat;
+  for (O o : offsets) flat.insert(flat.end(), {float(o.x), float(o.y)});
+  if (offsets.size() % 2) flat.insert(flat.end(), {0, 0});
+  return flat;
+}
+
+std::string EdgeSource() {
+  return "#define kOffsetSlots " + std::to_string(EdgeOffsets().size() / 4) + "\n" + kEdgeFragment;
 }
 
 struct SurfaceUniforms {
@@ -315,7 +318,7 @@ struct Renderer::Gpu {
   unsigned surface = 0, outline = 0, edge = 0;
   SurfaceUniforms u{};
   int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
-  int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbe = -1,
+  int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbes = -1,
       eDepthRange = -1, ePxPerUnit = -1, eClip = -1;
   // The outline's offscreen target, the size of the screen.
   unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
@@ -428,7 +431,14 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   gpu->oDepthRange = g.GetUniformLocation(gpu->outline, "uDepthRange");
   gpu->oMaxPx = g.GetUniformLocation(gpu->outline, "uMaxPx");
   gpu->eReach = g.GetUniformLocation(gpu->edge, "uReach");
-  gpu->eProbe = g.GetUniformLocation(gpu->edge, "uProbe");
+  gpu->eProbes = g.GetUniformLocation(gpu->edge, "uProbes");
+  {
+    std::vector<float> offsets = EdgeOffsets();
+    g.UseProgram(gpu->edge);
+    g.Uniform4fv(g.GetUniformLocation(gpu->edge, "uOffsets"), static_cast<GLsizei>(offsets.size() / 4), offsets.data());
+    g.Uniform1i(g.GetUniformLocation(gpu->edge, "uOffsetCount"), static_cast<int>(offsets.size() / 2));
+    g.UseProgram(0);
+  }
   gpu->eDepthRange = g.GetUniformLocation(gpu->edge, "uDepthRange");
   gpu->eClip = g.GetUniformLocation(gpu->edge, "uClip");
   gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
@@ -1006,7 +1016,17 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.Uniform1i(gpu.ePart, 2);
   g.Uniform1i(gpu.eColour, 3);
   g.Uniform1f(gpu.eReach, maxPx + 0.5f);
-  g.Uniform1f(gpu.eProbe, static_cast<float>(radius));
+  {
+    float probes[24];
+    for (int i = 0; i < 12; ++i) {
+      float a = i * 3.14159265f / 4;
+      float r = i < 8 ? static_cast<float>(radius) : 1.0f;
+      if (i >= 8) a = (i - 8) * 3.14159265f / 2;
+      probes[i * 2] = std::round(std::cos(a) * r);
+      probes[i * 2 + 1] = std::round(std::sin(a) * r);
+    }
+    g.Uniform2fv(gpu.eProbes, 12, probes);
+  }
   g.Uniform2f(gpu.eDepthRange, depthRange[0], depthRange[1]);
   g.Uniform2f(gpu.eClip, cam.nearClip, cam.farClip);
   g.Uniform1f(gpu.ePxPerUnit, edgePxPerUnit);

@@ -34,7 +34,11 @@
   X(UNIFORMMATRIX4FV, UniformMatrix4fv) X(USEPROGRAM, UseProgram)                           \
   X(VERTEXATTRIBPOINTER, VertexAttribPointer) X(VIEWPORT, Viewport)                         \
   X(COLORMASK, ColorMask) X(GENERATEMIPMAP, GenerateMipmap)                                \
-  X(FENCESYNC, FenceSync) X(CLIENTWAITSYNC, ClientWaitSync) X(DELETESYNC, DeleteSync)
+  X(FENCESYNC, FenceSync) X(CLIENTWAITSYNC, ClientWaitSync) X(DELETESYNC, DeleteSync)        \
+  X(GENFRAMEBUFFERS, GenFramebuffers) X(DELETEFRAMEBUFFERS, DeleteFramebuffers)             \
+  X(BINDFRAMEBUFFER, BindFramebuffer) X(FRAMEBUFFERTEXTURE2D, FramebufferTexture2D)         \
+  X(CHECKFRAMEBUFFERSTATUS, CheckFramebufferStatus) X(UNIFORM4FV, Uniform4fv)            \
+  X(DRAWBUFFERS, DrawBuffers) X(UNIFORM2FV, Uniform2fv)
 
 namespace pk::gl {
 

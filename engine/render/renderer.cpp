@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
@@ -12,6 +14,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shader.h"
+#include "engine/render/soft_occluder.h"
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/text_mesh.h"
 
@@ -29,12 +32,14 @@ uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
 uniform vec4 uTexST;    // offset xy, scale zw
 out vec3 vWorld;
+out vec3 vLocal;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
+  vLocal = aPos;
   vNormal = mat3(uNormalMat) * aNormal;
   vec2 uv = aUv * uTexST.zw + uTexST.xy;
   vUv = vec2(uv.x, 1.0 - uv.y);
@@ -45,12 +50,13 @@ void main() {
 
 const char* kSurfaceFragment = R"(
 in vec3 vWorld;
+in vec3 vLocal;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
 uniform int uMode;      // 0 toon, 1 unlit, 2 sprite
-uniform int uQuality;   // 0 low (flat), 1 high
+uniform int uQuality;   // 0 low, 1 high
 uniform vec4 uColor;
 uniform vec3 uShade;
 uniform vec4 uRim;
@@ -62,7 +68,35 @@ uniform vec3 uCamPos;
 uniform float uAdjust;
 uniform float uAlphaMul;
 uniform vec3 uEmission;
+uniform float uFur;      // 0 hard toy, 1 plush
+uniform vec4 uOccluders[4];  // world centre, radius: the big soft parts that shade their neighbours
+uniform int uOccluderCount;
 out vec4 fragColor;
+float Hash(vec3 p) {
+  p = fract(p * 0.3183099 + 0.1);
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+float Noise(vec3 p) {
+  vec3 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(mix(Hash(i), Hash(i + vec3(1, 0, 0)), f.x), mix(Hash(i + vec3(0, 1, 0)), Hash(i + vec3(1, 1, 0)), f.x), f.y),
+             mix(mix(Hash(i + vec3(0, 0, 1)), Hash(i + vec3(1, 0, 1)), f.x), mix(Hash(i + vec3(0, 1, 1)), Hash(i + vec3(1, 1, 1)), f.x), f.y),
+             f.z);
+}
+// Soft shadowing from nearby spheres (the body under the head, the belly beside the arms).
+float Occlusion(vec3 p, vec3 n) {
+  float open = 1.0;
+  for (int i = 0; i < 4; ++i) {
+    if (i >= uOccluderCount) break;
+    vec3 d = uOccluders[i].xyz - p;
+    float l = length(d);
+    float r = uOccluders[i].w;
+    float facing = clamp(dot(n, d / max(l, 1e-4)), 0.0, 1.0);
+    open *= 1.0 - facing * clamp(r * r / max(l * l, 1e-4), 0.0, 1.0) * 0.55;
+  }
+  return open;
+}
 void main() {
   vec4 base = texture(uTex, vUv) * uColor * vColor;
   if (uMode == 2) {
@@ -79,55 +113,172 @@ void main() {
   }
   vec3 L = normalize(uLightDir);
   vec3 V = normalize(uCamPos - vWorld);
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
   vec3 col;
   if (uQuality == 0) {
-    // Faceted: the true face normal from screen derivatives, plain Lambert.
-    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
-    if (dot(n, V) < 0.0) n = -n;
-    float ndl = max(dot(n, L), 0.0);
+    // Cheap but round: the interpolated normal, a light that wraps a little past the terminator.
+    float ndl = max((dot(n, L) + 0.25) * 0.8, 0.0);
     col = base.rgb * (uAmbient + uLightColor * ndl * 0.75);
   } else {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
     float ndl = dot(n, L);
-    // Two soft bands: shadow tint, lit, and a small highlight band; a cartoon's flat shading.
-    float lit = smoothstep(-0.05, 0.08, ndl);
-    float top = smoothstep(0.55, 0.62, ndl);
-    vec3 shaded = mix(base.rgb * uShade, base.rgb, lit) * uLightColor + base.rgb * top * 0.12;
+    float open = 1.0;
+    if (uFur > 0.0) {
+      // Fur: fine fibres in the part's own space (they stay on him when he moves), a little
+      // deeper between the tufts.
+      vec3 q = vLocal * 100.0;
+      float fibre = Noise(q) * 0.55 + Noise(vec3(q.y + q.z, q.z - q.x, q.x + q.y) * 0.9) * 0.45;
+      base.rgb *= 1.0 + (fibre - 0.5) * 0.24 * uFur;
+      open = mix(1.0, Occlusion(vWorld, n), uFur);
+      // Plush scatters light: it wraps round the terminator and is never harshly banded.
+      ndl = mix(ndl, (ndl + 0.5) / 1.5, uFur);
+    }
+    float soft = 0.12 + 0.3 * uFur;
+    float lit = smoothstep(-0.05, -0.05 + soft, ndl);
+    float top = smoothstep(0.55, 0.62 + 0.25 * uFur, ndl);
+    vec3 shaded = mix(base.rgb * uShade, base.rgb, lit) * uLightColor + base.rgb * top * (0.12 - 0.06 * uFur);
+    // Warm light bleeding through at the terminator, as in felt and fleece.
+    shaded += base.rgb * vec3(0.3, 0.12, 0.03) * (lit * (1.0 - lit) * 4.0) * 0.35 * uFur;
     float facing = max(dot(n, V), 0.0);
-    float rim = pow(1.0 - facing, uRimPower) * (0.35 + 0.65 * lit);
+    float rim = pow(1.0 - facing, mix(uRimPower, 2.6, uFur)) * (0.35 + 0.65 * lit) * (1.0 + 0.3 * uFur);
     vec3 H = normalize(L + V);
-    float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit;
-    col = shaded + uRim.rgb * uRim.a * rim + vec3(spec) + base.rgb * uAmbient * 0.25;
+    float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit * (1.0 - uFur);
+    col = (shaded + base.rgb * uAmbient * 0.25) * open + uRim.rgb * uRim.a * rim + vec3(spec);
   }
   fragColor = vec4(col + uEmission, base.a);
 }
 )";
 
+// The outline is drawn in screen space: the outlined parts are drawn once more into a small
+// offscreen target (their depth, and per pixel the outline's colour and width in pixels), then one
+// pass over the rectangle they cover paints the outline wherever a nearer outlined surface lies
+// within its width. Unlike inverted hulls it cannot break up along flat or stretched parts, and it
+// shades only the pixels near the silhouettes instead of every hull triangle.
 const char* kOutlineVertex = R"(
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
-uniform mat4 uNormalMat;
 uniform mat4 uViewProj;
-uniform float uWidth;
+uniform float uWidth;   // world units
+uniform float uPxPerUnit;  // pixels per world unit at view depth 1
+out float vWidthPx;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vec3 n = normalize(mat3(uNormalMat) * aNormal);
-  w.xyz += n * uWidth;
-  gl_Position = uViewProj * w;
+  gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+  vWidthPx = uWidth * uPxPerUnit / max(gl_Position.w, 1e-4);
 }
 )";
 
 const char* kOutlineFragment = R"(
-uniform vec4 uOutline;
-out vec4 fragColor;
-void main() { fragColor = uOutline; }
+in float vWidthPx;
+uniform vec3 uOutline;
+uniform float uPart;     // which part, 1..255 (0: nothing outlined here)
+uniform vec2 uDepthRange;  // view depths mapped to 0..1 in 16 bits
+uniform float uMaxPx;
+layout(location = 0) out vec4 outPart;
+layout(location = 1) out vec4 outColour;
+void main() {
+  // View depth (1/w for perspective; the depth for orthographic, given as w = 1 and z kept).
+  float z = uDepthRange.y > 0.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;
+  float zn = clamp((z - uDepthRange.x) / abs(uDepthRange.y), 0.0, 1.0) * 65535.0;
+  float hi = floor(zn / 256.0);
+  outPart = vec4(uPart, clamp(min(vWidthPx, uMaxPx) * 16.0, 0.0, 255.0), hi, zn - hi * 256.0) / 255.0;
+  outColour = vec4(uOutline, 1.0);
+}
 )";
+
+const char* kEdgeVertex = R"(
+layout(location = 0) in vec2 aPos;  // the screen tiles near outlined parts, in clip space
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
+)";
+
+// The offsets inside the widest line, nearest first, two to a vec4 (uniforms, not a constant
+// array: llvmpipe would build a constant array afresh for every pixel).
+const char* kEdgeFragment = R"(
+uniform vec4 uOffsets[kOffsetSlots];
+uniform int uOffsetCount;
+uniform vec2 uProbes[12];  // eight on the line's circle, four beside the pixel
+uniform mediump sampler2D uPart;    // part id, width in pixels / 16, 16-bit view depth
+uniform mediump sampler2D uColour;  // line colour, depth-buffer depth
+uniform float uReach;   // widest line + half a pixel
+uniform vec2 uDepthRange;
+uniform float uPxPerUnit;
+uniform vec2 uClip;     // near, far: back to the depth buffer's depth
+out vec4 fragColor;
+float BufferDepth(float z) {
+  float n = uClip.x, f = uClip.y;
+  return uDepthRange.y > 0.0 ? 0.5 + 0.5 * ((f + n) / (f - n) - 2.0 * f * n / ((f - n) * z)) : z;
+}
+struct Texel { float part, widthPx, z; };
+Texel Read(ivec2 q) {
+  vec4 t = texelFetch(uPart, q, 0) * 255.0;
+  return Texel(t.r, t.g / 16.0, (t.b * 256.0 + t.a) / 65535.0 * abs(uDepthRange.y) + uDepthRange.x);
+}
+// True when another part lies at q in front of the one seen at p by more than its outline width,
+// so q's outline is painted over p (the silhouette against the room, or a paw over the belly). A
+// part never outlines itself: its own surface curving away at the silhouette is no edge.
+bool Nearer(Texel q, Texel p) {
+  if (q.part < 0.5 || abs(q.part - p.part) < 0.5) return false;
+  float widthWorld = q.widthPx / uPxPerUnit * (uDepthRange.y > 0.0 ? q.z : 1.0);
+  return p.z - q.z > widthWorld;
+}
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  ivec2 hi = textureSize(uPart, 0) - 1;
+  Texel here = Read(p);
+  if (here.part < 0.5) here.z = 1e30;  // the room behind: farther than anything outlined
+  // Eight probes on a circle: a silhouette closer than the line's width covers at least one of
+  // them; four beside the pixel catch slivers (a sole seen edge-on) the circle steps over. Most
+  // pixels leave here after thirteen reads.
+  bool near = false;
+  for (int i = 0; i < 12 && !near; ++i) near = Nearer(Read(clamp(p + ivec2(uProbes[i]), ivec2(0), hi)), here);
+  if (!near) discard;
+  // The nearest outlining pixel decides: offsets come nearest first, so the first hit is it.
+  for (int i = 0; i < uOffsetCount; ++i) {
+    vec4 pair = uOffsets[i / 2];
+    vec2 o = (i & 1) == 0 ? pair.xy : pair.zw;
+    float dist = length(o);
+    if (dist > uReach) break;
+    ivec2 q = clamp(p + ivec2(o), ivec2(0), hi);
+    Texel t = Read(q);
+    if (!Nearer(t, here)) continue;
+    // Coverage from the distance to that pixel's centre: a soft, anti-aliased edge.
+    float cover = clamp(t.widthPx - dist + 0.5, 0.0, 1.0);
+    if (cover <= 0.0) discard;
+    fragColor = vec4(texelFetch(uColour, q, 0).rgb, cover);
+    gl_FragDepth = BufferDepth(t.z);
+    return;
+  }
+  discard;
+}
+)";
+
+// The widest line drawn, in pixels: a part close to the camera keeps a line, not a band.
+constexpr float kMaxOutlinePx = 10;  // 173 vec4 of offsets: inside GL ES 3.0's 224
+
+// The disc of pixel offsets within the widest line, nearest first (x, y pairs).
+std::vector<float> EdgeOffsets() {
+  struct O {
+    int x, y;
+  };
+  std::vector<O> offsets;
+  int r = static_cast<int>(std::ceil(kMaxOutlinePx + 0.5f));
+  for (int y = -r; y <= r; ++y)
+    for (int x = -r; x <= r; ++x)
+      if (x * x + y * y <= (kMaxOutlinePx + 0.5f) * (kMaxOutlinePx + 0.5f)) offsets.push_back({x, y});
+  std::stable_sort(offsets.begin(), offsets.end(),
+                   [](O a, O b) { return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y; });
+  std::vector<float> flat;
+  for (O o : offsets) flat.insert(flat.end(), {float(o.x), float(o.y)});
+  if (offsets.size() % 2) flat.insert(flat.end(), {0, 0});
+  return flat;
+}
+
+std::string EdgeSource() {
+  return "#define kOffsetSlots " + std::to_string(EdgeOffsets().size() / 4) + "\n" + kEdgeFragment;
+}
 
 struct SurfaceUniforms {
   int model, normalMat, viewProj, texST, tex, mode, quality, color, shade, rim, rimPower, lightDir, lightColor,
-      ambient, camPos, adjust, alphaMul, emission;
+      ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount;
 };
 
 struct Transparent {
@@ -164,9 +315,15 @@ float Determinant3(const Mat4& m) {
 
 struct Renderer::Gpu {
   uint64_t generation = 0;
-  unsigned surface = 0, outline = 0;
+  unsigned surface = 0, outline = 0, edge = 0;
   SurfaceUniforms u{};
-  int oModel = -1, oNormalMat = -1, oViewProj = -1, oWidth = -1, oColor = -1;
+  int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
+  int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbes = -1,
+      eDepthRange = -1, ePxPerUnit = -1, eClip = -1;
+  // The outline's offscreen target, the size of the screen.
+  unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
+  int outlineW = 0, outlineH = 0;
+  bool outlineBroken = false;
   unsigned quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadVboCap = 0, quadIboCap = 0;
   std::vector<QuadVertex> quadVerts;
@@ -184,10 +341,22 @@ struct Renderer::Gpu {
     Mat4 model, normalMat;
     bool mirrored;
   };
+  struct Outlined {
+    uint32_t opaque;  // index into opaque
+    float width;      // world units, the pulse included
+    Color color;
+  };
+  std::vector<Outlined> outlined;
+  std::vector<float> outlinedRects;  // x0 y0 x1 y1 in pixels, one per outlined part
+  std::vector<uint8_t> tiles;        // screen tiles the edge pass shades
+  std::vector<float> tileQuads;      // their runs, two triangles each, in clip space
+  unsigned edgeVbo = 0;
+  size_t edgeVboCap = 0;
   std::vector<Camera*> cameras;
   std::vector<MeshRenderer*> meshes;
   std::vector<SpriteRenderer*> sprites;
   std::vector<TextMesh*> texts;
+  std::vector<SoftOccluder*> occluders;
   std::vector<Item> items;
   std::vector<Opaque> opaque;
   std::vector<Transparent> transparent;
@@ -203,6 +372,13 @@ struct Renderer::Gpu {
     auto& g = gl::f;
     if (surface) g.DeleteProgram(surface);
     if (outline) g.DeleteProgram(outline);
+    if (edge) g.DeleteProgram(edge);
+    if (outlineFbo) g.DeleteFramebuffers(1, &outlineFbo);
+    if (outlinePart) g.DeleteTextures(1, &outlinePart);
+    if (outlineColour) g.DeleteTextures(1, &outlineColour);
+    if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
+    if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
+    if (edgeVbo) g.DeleteBuffers(1, &edgeVbo);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
     if (quadVbo) g.DeleteBuffers(1, &quadVbo);
     if (quadIbo) g.DeleteBuffers(1, &quadIbo);
@@ -234,19 +410,45 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   auto& g = gl::f;
   gpu->surface = BuildProgram("surface", kSurfaceVertex, kSurfaceFragment);
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
-  if (!gpu->surface || !gpu->outline) {
+  gpu->edge = BuildProgram("outline edge", kEdgeVertex, EdgeSource().c_str());
+  if (!gpu->surface || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
   }
   auto U = [&](const char* n) { return g.GetUniformLocation(gpu->surface, n); };
   gpu->u = {U("uModel"), U("uNormalMat"), U("uViewProj"), U("uTexST"), U("uTex"), U("uMode"), U("uQuality"),
             U("uColor"), U("uShade"), U("uRim"), U("uRimPower"), U("uLightDir"), U("uLightColor"), U("uAmbient"),
-            U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission")};
+            U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission"), U("uFur"), U("uOccluders"),
+            U("uOccluderCount")};
   gpu->oModel = g.GetUniformLocation(gpu->outline, "uModel");
-  gpu->oNormalMat = g.GetUniformLocation(gpu->outline, "uNormalMat");
   gpu->oViewProj = g.GetUniformLocation(gpu->outline, "uViewProj");
   gpu->oWidth = g.GetUniformLocation(gpu->outline, "uWidth");
   gpu->oColor = g.GetUniformLocation(gpu->outline, "uOutline");
+  gpu->oPxPerUnit = g.GetUniformLocation(gpu->outline, "uPxPerUnit");
+  gpu->oPart = g.GetUniformLocation(gpu->outline, "uPart");
+  gpu->ePart = g.GetUniformLocation(gpu->edge, "uPart");
+  gpu->eColour = g.GetUniformLocation(gpu->edge, "uColour");
+  gpu->oDepthRange = g.GetUniformLocation(gpu->outline, "uDepthRange");
+  gpu->oMaxPx = g.GetUniformLocation(gpu->outline, "uMaxPx");
+  gpu->eReach = g.GetUniformLocation(gpu->edge, "uReach");
+  gpu->eProbes = g.GetUniformLocation(gpu->edge, "uProbes");
+  {
+    std::vector<float> offsets = EdgeOffsets();
+    g.UseProgram(gpu->edge);
+    g.Uniform4fv(g.GetUniformLocation(gpu->edge, "uOffsets"), static_cast<GLsizei>(offsets.size() / 4), offsets.data());
+    g.Uniform1i(g.GetUniformLocation(gpu->edge, "uOffsetCount"), static_cast<int>(offsets.size() / 2));
+    g.UseProgram(0);
+  }
+  gpu->eDepthRange = g.GetUniformLocation(gpu->edge, "uDepthRange");
+  gpu->eClip = g.GetUniformLocation(gpu->edge, "uClip");
+  gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
+  g.GenVertexArrays(1, &gpu->edgeVao);
+  g.GenBuffers(1, &gpu->edgeVbo);
+  g.BindVertexArray(gpu->edgeVao);
+  g.BindBuffer(GL_ARRAY_BUFFER, gpu->edgeVbo);
+  g.EnableVertexAttribArray(0);
+  g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  g.BindVertexArray(0);
   g.GenVertexArrays(1, &gpu->quadVao);
   g.GenBuffers(1, &gpu->quadVbo);
   g.GenBuffers(1, &gpu->quadIbo);
@@ -333,7 +535,7 @@ void Renderer::RenderFrame(World& world) {
   frameReady_ = true;
 }
 
-void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
+void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   auto& g = gl::f;
   Gpu& gpu = *gpu_;
   ++stats_.cameras;
@@ -356,6 +558,24 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   g.Uniform3f(gpu.u.ambient, ambientColor.r, ambientColor.g, ambientColor.b);
   g.Uniform3f(gpu.u.camPos, camPos.x, camPos.y, camPos.z);
   g.Uniform1i(gpu.u.tex, 0);
+  {
+    auto& occ = gpu.occluders;
+    occ.clear();
+    world.FindObjectsOfType<SoftOccluder>(occ);
+    float packed[16] = {};
+    int n = 0;
+    for (SoftOccluder* o : occ) {
+      if (n == 4) break;
+      if (!o->isActiveAndEnabled()) continue;
+      Vec3 c = o->object().WorldMatrix().TransformPoint(o->center);
+      Vec3 sc = o->object().lossyScale();
+      float r = o->radius * std::max({std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)});
+      packed[n * 4] = c.x, packed[n * 4 + 1] = c.y, packed[n * 4 + 2] = c.z, packed[n * 4 + 3] = r;
+      ++n;
+    }
+    g.Uniform4fv(gpu.u.occluders, 4, packed);
+    g.Uniform1i(gpu.u.occluderCount, n);
+  }
   g.ActiveTexture(GL_TEXTURE0);
   g.FrontFace(GL_CW);  // our triangles are clockwise seen from their front, as x right, y up, z away
   g.Enable(GL_DEPTH_TEST);
@@ -382,6 +602,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
     g.Uniform1f(gpu.u.alphaMul, m.GetFloat("_OutlineMultiplier", 1));
     Color em = m.GetColor("_EmissionColor", Color::Black());
     g.Uniform3f(gpu.u.emission, em.r, em.g, em.b);
+    g.Uniform1f(gpu.u.fur, m.GetFloat("_Fur", 0));
     Vec2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
     float t = m.GetFloat("_Timera", 0);
     off = off + Vec2{m.GetFloat("_ScrollSpeedX", 0.1f), m.GetFloat("_ScrollSpeedY", 0)} * t;
@@ -451,35 +672,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
     setCull(*o.material, it.mirrored);
     draw(o);
   }
-  // Inverted hulls: the back faces pushed out along the normals, in the outline colour. Drawn after
-  // every opaque surface, so the depth test rejects the (large) hidden part of each hull early.
-  bool outlineBound = false;
-  for (const Gpu::Opaque& o : opaque) {
-    const Material* m = o.material;
-    if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
-    float adjust = m->GetFloat("_Adjust3", 0);
-    float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
-    if (width <= 1e-5f) continue;
-    if (!items[o.item].renderer->mesh->Bind()) continue;
-    if (!outlineBound) {
-      g.UseProgram(gpu.outline);
-      g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
-      g.Enable(GL_CULL_FACE);
-      g.CullFace(GL_FRONT);
-      outlineBound = true;
-    }
-    const Gpu::Item& it = items[o.item];
-    Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
-    float boost = std::max(0.0f, adjust) * 3;
-    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
-    g.UniformMatrix4fv(gpu.oNormalMat, 1, GL_FALSE, it.normalMat.m);
-    g.Uniform1f(gpu.oWidth, width);
-    g.Uniform4f(gpu.oColor, std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost), std::min(1.0f, oc.b + boost),
-                1);
-    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
-    draw(o);
-  }
-  if (outlineBound) g.UseProgram(gpu.surface);
+  DrawOutlines(cam, viewProj, screen);
 
   // --- sprites, 3D texts and transparent meshes, back to front within their order
   auto& sprites = gpu.sprites;
@@ -649,6 +842,254 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 /*screen*/) {
   g.Disable(GL_CULL_FACE);
   g.FrontFace(GL_CW);
   g.BindVertexArray(0);
+}
+
+bool Renderer::EnsureOutlineTarget(int w, int h) {
+  Gpu& gpu = *gpu_;
+  if (gpu.outlineBroken) return false;
+  if (gpu.outlineFbo && gpu.outlineW == w && gpu.outlineH == h) return true;
+  auto& g = gl::f;
+  if (!gpu.outlineFbo) {
+    g.GenFramebuffers(1, &gpu.outlineFbo);
+    g.GenTextures(1, &gpu.outlinePart);
+    g.GenTextures(1, &gpu.outlineColour);
+    g.GenTextures(1, &gpu.outlineDepth);
+  }
+  auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
+    g.BindTexture(GL_TEXTURE_2D, tex);
+    g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  };
+  // Unit 1, so the texture a material bound on unit 0 stays bound.
+  g.ActiveTexture(GL_TEXTURE1);
+  setup(gpu.outlinePart, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.outlineColour, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.outlineDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+  g.ActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.outlinePart, 0);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, gpu.outlineColour, 0);
+  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+  g.DrawBuffers(2, buffers);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.outlineDepth, 0);
+  bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
+  if (!ok) {
+    Log::Error("Outline target ", w, "x", h, " is not complete; outlines are off");
+    gpu.outlineBroken = true;
+    return false;
+  }
+  gpu.outlineW = w;
+  gpu.outlineH = h;
+  return true;
+}
+
+void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
+  auto& g = gl::f;
+  Gpu& gpu = *gpu_;
+  auto& outlined = gpu.outlined;
+  outlined.clear();
+  float maxWidth = 0;
+  for (uint32_t i = 0; i < gpu.opaque.size(); ++i) {
+    const Material* m = gpu.opaque[i].material;
+    if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
+    float adjust = m->GetFloat("_Adjust3", 0);
+    float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
+    if (width <= 1e-5f) continue;
+    Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
+    float boost = std::max(0.0f, adjust) * 3;
+    outlined.push_back({i, width, Color(std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost),
+                                        std::min(1.0f, oc.b + boost))});
+    maxWidth = std::max(maxWidth, width);
+  }
+  if (outlined.empty()) return;
+  int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+  if (sw <= 0 || sh <= 0 || !EnsureOutlineTarget(sw, sh)) return;
+
+  // Pixels per world unit at view depth 1 (perspective) or anywhere (orthographic).
+  float pxPerUnit = cam.orthographic
+                        ? sh * 0.5f / std::max(1e-4f, cam.orthographicSize)
+                        : sh * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180);
+  // The screen rectangle the outlined parts cover, grown by the widest outline.
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0, zMin = 1e30f, zMax = 0;
+  bool whole = false;
+  auto& rects = gpu.outlinedRects;
+  rects.clear();
+  for (const Gpu::Outlined& o : outlined) {
+    const Gpu::Item& it = gpu.items[gpu.opaque[o.opaque].item];
+    Vec3 mn, mx;
+    it.renderer->mesh->Bounds(mn, mx);
+    Mat4 mvp = viewProj * it.model;
+    float ix0 = 1e9f, iy0 = 1e9f, ix1 = -1e9f, iy1 = -1e9f;
+    for (int k = 0; k < 8 && !whole; ++k) {
+      Vec3 c{k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z};
+      const float* m = mvp.m;
+      float cx = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+      float cy = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+      float cw = m[3] * c.x + m[7] * c.y + m[11] * c.z + m[15];
+      if (cw < 1e-3f) {
+        whole = true;  // a corner behind the eye: the projection of the box is unbounded
+        break;
+      }
+      zMin = std::min(zMin, cw), zMax = std::max(zMax, cw);
+      float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
+      ix0 = std::min(ix0, px), ix1 = std::max(ix1, px), iy0 = std::min(iy0, py), iy1 = std::max(iy1, py);
+      maxPx = std::max(maxPx, o.width * pxPerUnit / (cam.orthographic ? 1.0f : cw));
+    }
+    if (whole) break;
+    x0 = std::min(x0, ix0), x1 = std::max(x1, ix1), y0 = std::min(y0, iy0), y1 = std::max(y1, iy1);
+    rects.insert(rects.end(), {ix0, iy0, ix1, iy1});
+  }
+  if (whole) {
+    maxPx = kMaxOutlinePx;
+    zMin = cam.nearClip;
+    zMax = cam.farClip;
+  }
+  maxPx = std::min(maxPx, kMaxOutlinePx);
+  int radius = std::max(1, static_cast<int>(std::ceil(maxPx + 0.5f)));
+  // View depths stored in 16 bits over the outlined parts' range (orthographic: the buffer depth).
+  float depthRange[2] = {std::max(cam.nearClip, zMin), std::max(1e-3f, zMax - std::max(cam.nearClip, zMin))};
+  float edgePxPerUnit = pxPerUnit;
+  if (cam.orthographic) {
+    depthRange[0] = 0;
+    depthRange[1] = -1;
+    edgePxPerUnit = pxPerUnit * std::max(1e-3f, cam.farClip - cam.nearClip);
+  }
+  int rx0 = 0, ry0 = 0, rx1 = sw, ry1 = sh;
+  if (!whole) {
+    rx0 = std::max(0, static_cast<int>(std::floor(x0)) - radius);
+    ry0 = std::max(0, static_cast<int>(std::floor(y0)) - radius);
+    rx1 = std::min(sw, static_cast<int>(std::ceil(x1)) + radius + 1);
+    ry1 = std::min(sh, static_cast<int>(std::ceil(y1)) + radius + 1);
+  }
+  if (rx1 <= rx0 || ry1 <= ry0) return;
+
+  // 1) The outlined parts' depth, colour and width, into the offscreen target.
+  GLint screenFbo = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
+  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
+  g.Enable(GL_SCISSOR_TEST);
+  // Cleared a radius wider than painted: the edge pass reads that far around each pixel.
+  int cx0 = std::max(0, rx0 - radius), cy0 = std::max(0, ry0 - radius);
+  g.Scissor(cx0, cy0, std::min(sw, rx1 + radius) - cx0, std::min(sh, ry1 + radius) - cy0);
+  g.ClearColor(0, 0, 0, 0);
+  g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g.Scissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
+  g.UseProgram(gpu.outline);
+  g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
+  g.Uniform1f(gpu.oPxPerUnit, pxPerUnit);
+  g.Uniform2f(gpu.oDepthRange, depthRange[0], depthRange[1]);
+  g.Uniform1f(gpu.oMaxPx, kMaxOutlinePx);
+  g.Enable(GL_DEPTH_TEST);
+  g.DepthFunc(GL_LEQUAL);
+  g.DepthMask(GL_TRUE);
+  g.Disable(GL_BLEND);
+  for (const Gpu::Outlined& o : outlined) {
+    const Gpu::Opaque& op = gpu.opaque[o.opaque];
+    const Gpu::Item& it = gpu.items[op.item];
+    if (!it.renderer->mesh->Bind()) continue;
+    // Parts in a row of the draw list rarely touch 255 apart, so an id that wraps is enough.
+    g.Uniform1f(gpu.oPart, static_cast<float>(1 + (&o - outlined.data()) % 255));
+    int cull = static_cast<int>(op.material->GetFloat("_Cull", 2.0f));
+    if (cull == 0) {
+      g.Disable(GL_CULL_FACE);
+    } else {
+      g.Enable(GL_CULL_FACE);
+      g.CullFace(cull == 1 ? GL_FRONT : GL_BACK);
+    }
+    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
+    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
+    g.Uniform1f(gpu.oWidth, o.width);
+    g.Uniform3f(gpu.oColor, o.color.r, o.color.g, o.color.b);
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.sub.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(op.sub.firstIndex) * 4));
+    ++stats_.drawCalls;
+  }
+
+  // 2) One pass over the rectangle paints the outline into the frame, depth-tested at the depth of
+  // the part it belongs to, so whatever stands in front of that part still hides it.
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
+  g.UseProgram(gpu.edge);
+  g.ActiveTexture(GL_TEXTURE2);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
+  g.ActiveTexture(GL_TEXTURE3);
+  g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.Uniform1i(gpu.ePart, 2);
+  g.Uniform1i(gpu.eColour, 3);
+  g.Uniform1f(gpu.eReach, maxPx + 0.5f);
+  {
+    float probes[24];
+    for (int i = 0; i < 12; ++i) {
+      float a = i * 3.14159265f / 4;
+      float r = i < 8 ? static_cast<float>(radius) : 1.0f;
+      if (i >= 8) a = (i - 8) * 3.14159265f / 2;
+      probes[i * 2] = std::round(std::cos(a) * r);
+      probes[i * 2 + 1] = std::round(std::sin(a) * r);
+    }
+    g.Uniform2fv(gpu.eProbes, 12, probes);
+  }
+  g.Uniform2f(gpu.eDepthRange, depthRange[0], depthRange[1]);
+  g.Uniform2f(gpu.eClip, cam.nearClip, cam.farClip);
+  g.Uniform1f(gpu.ePxPerUnit, edgePxPerUnit);
+  g.Disable(GL_CULL_FACE);
+  g.DepthMask(GL_FALSE);
+  g.Enable(GL_BLEND);
+  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // Only the screen tiles near an outlined part are shaded: the room's props and Pufkin leave
+  // most of their common rectangle empty.
+  constexpr int kTile = 24;
+  int cols = (sw + kTile - 1) / kTile, rows = (sh + kTile - 1) / kTile;
+  auto& tiles = gpu.tiles;
+  tiles.assign(static_cast<size_t>(cols) * rows, whole ? 1 : 0);
+  for (size_t i = 0; !whole && i + 3 < rects.size(); i += 4) {
+    int tx0 = std::clamp(static_cast<int>(std::floor(rects[i] - radius)) / kTile, 0, cols - 1);
+    int ty0 = std::clamp(static_cast<int>(std::floor(rects[i + 1] - radius)) / kTile, 0, rows - 1);
+    int tx1 = std::clamp(static_cast<int>(std::ceil(rects[i + 2] + radius)) / kTile, 0, cols - 1);
+    int ty1 = std::clamp(static_cast<int>(std::ceil(rects[i + 3] + radius)) / kTile, 0, rows - 1);
+    if (rects[i + 2] + radius < 0 || rects[i + 3] + radius < 0 || rects[i] - radius > sw || rects[i + 1] - radius > sh)
+      continue;
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx) tiles[static_cast<size_t>(ty) * cols + tx] = 1;
+  }
+  auto& quads = gpu.tileQuads;
+  quads.clear();
+  for (int ty = 0; ty < rows; ++ty)
+    for (int tx = 0; tx < cols;) {
+      if (!tiles[static_cast<size_t>(ty) * cols + tx]) {
+        ++tx;
+        continue;
+      }
+      int run = tx;
+      while (run < cols && tiles[static_cast<size_t>(ty) * cols + run]) ++run;
+      float ax = std::min(1.0f, tx * kTile * 2.0f / sw - 1), bx = std::min(1.0f, run * kTile * 2.0f / sw - 1);
+      float ay = std::min(1.0f, ty * kTile * 2.0f / sh - 1), by = std::min(1.0f, (ty + 1) * kTile * 2.0f / sh - 1);
+      quads.insert(quads.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
+      tx = run;
+    }
+  g.BindVertexArray(gpu.edgeVao);
+  g.BindBuffer(GL_ARRAY_BUFFER, gpu.edgeVbo);
+  size_t bytes = quads.size() * sizeof(float);
+  if (bytes > gpu.edgeVboCap) {
+    gpu.edgeVboCap = bytes * 2;
+    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.edgeVboCap), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) {
+    g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
+    g.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size() / 2));
+    ++stats_.drawCalls;
+  }
+  g.BindVertexArray(0);
+  g.Disable(GL_BLEND);
+  g.DepthMask(GL_TRUE);
+  g.Disable(GL_SCISSOR_TEST);
+  g.UseProgram(gpu.surface);
+  gpu.lastMaterial = nullptr;
 }
 
 }  // namespace pk

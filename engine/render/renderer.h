@@ -85,6 +85,8 @@ class Renderer final : public Service {
     std::shared_ptr<const OverlayFn> fn;
   };
   void DrawCamera(World& world, Camera& camera, Vec2 screen);
+  void DrawOutlines(Camera& camera, const Mat4& viewProj, Vec2 screen);
+  bool EnsureOutlineTarget(int width, int height);
 
   World& world_;
   std::unique_ptr<Draw2D> draw2d_;

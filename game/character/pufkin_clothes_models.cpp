@@ -39,6 +39,7 @@ MaterialPtr Cloth(Color c, bool outline = true) {
   m->SetColor("_RimColor", Color(1, 1, 1, 0.25f));
   m->SetColor("_OutlineColor", Color::Hex(0x3A2A30));
   m->SetFloat("_OutlineWidth", 0.014f);
+  m->SetFloat("_Fur", 0.35f);  // soft cloth: a little weave and wrap, less than his fur
   if (!outline) m->SetFloat("_OutlineMultiplier", 0);
   return m;
 }

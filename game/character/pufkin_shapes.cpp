@@ -244,9 +244,13 @@ pk::TexturePtr EyeTexture() {
         float ang = std::atan2(t - 0.78f, s - 0.5f) * pk::kRad2Deg;  // the lower arc: -160 .. -20
         float along = Smooth01(-165, -150, ang) * (1 - Smooth01(-30, -15, ang));
         float line = (1 - Smooth01(0.045f, 0.045f + aa * 2, d)) * along;
-        if (line <= 0) continue;
-        pk::Color c = outline;
-        c.a = line;
+        // The lid rounds down onto the lashes: a soft shade just above them, fading upwards.
+        float rr = std::hypot(s - 0.5f, t - 0.78f);
+        float lid = rr < 0.4f ? 0.24f * (1 - Smooth01(0.0f, 0.08f, 0.4f - rr)) * along : 0.0f;
+        float a = std::max(line, lid);
+        if (a <= 0) continue;
+        pk::Color c = line >= lid ? outline : pk::Color::Hex(0x5A3218);
+        c.a = a;
         put(x, row, c);
       }
     }

@@ -11,7 +11,9 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/soft_occluder.h"
 #include "engine/render/sprite_renderer.h"
+#include "game/character/blob_shadow.h"
 #include "game/character/emotion_controller.h"
 #include "game/character/eyes_controller.h"
 #include "game/character/pufkin_animation.h"
@@ -52,6 +54,7 @@ MaterialPtr Toon(Color c, bool outline = true) {
   m->SetColor("_RimColor", Color(1, 0.92f, 0.8f, 0.3f));
   m->SetColor("_OutlineColor", Color::Hex(0x4A2A18));
   m->SetFloat("_OutlineWidth", 0.018f);
+  m->SetFloat("_Fur", 1);  // plush: fibres, light wrapping round, soft shade where parts meet
   if (!outline) m->SetFloat("_OutlineMultiplier", 0);
   return m;
 }
@@ -60,6 +63,7 @@ MaterialPtr Feature(Color c) {
   auto m = Toon(c, false);
   m->SetColor("_ShadeColor", Color(0.85f, 0.8f, 0.8f));
   m->SetColor("_RimColor", Color(1, 1, 1, 0));
+  m->SetFloat("_Fur", 0);  // stitched-on felt: flat and clean
   return m;
 }
 
@@ -259,7 +263,10 @@ pk::MeshRenderer* BuildEyes(Builder& b, Object* face, EyesController& eyes) {
                    first);
       first = false;
     }
-    blink = b.Part("EyesMesh", objs[0], mesh, Feature(Color::Hex(0xA0653A)));
+    // The socket is his own fur, so a closed eye reads as a lid, not a dark ring.
+    auto lid = Toon(kFur, false);
+    lid->SetColor("_RimColor", Color(1, 0.92f, 0.8f, 0.08f));  // no bright ring round the lid
+    blink = b.Part("EyesMesh", objs[0], mesh, lid);
     blink->SetMaterial(PufkinFace::kEyeMaterial, eyeMat());
   }
   auto line = Feature(palette::kLine);
@@ -393,6 +400,17 @@ void BuildPufkin(Object& root) {
   }
   Object* tail = b.Node("Tail", hips, {0, 0.08f, 0.42f});
   b.Part("Tuft", tail, pk::Mesh::Sphere(0.13f), fur);
+  // The round masses that shade their neighbours: under the chin, beside the arms, at the hips.
+  auto occluder = [](Object* o, Vec3 center, float radius) {
+    auto* c = o->AddComponent<pk::SoftOccluder>();
+    c->center = center;
+    c->radius = radius;
+  };
+  occluder(torso, {0, 0.3f, 0}, 0.44f);
+  occluder(head, kHeadSurface.center, 0.55f);
+  occluder(parts->legs[0].Get(), {0, -0.2f, 0}, 0.19f);
+  occluder(parts->legs[1].Get(), {0, -0.2f, 0}, 0.19f);
+  AddBlobShadow(root, *hips, kHipsHeight);
 
   parts->hips = hips;
   parts->torso = torso;

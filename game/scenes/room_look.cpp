@@ -426,11 +426,18 @@ RoomLook BuildRoomLook(pk::World& world) {
     auto* r = rug->AddComponent<pk::SpriteRenderer>(s);
     r->size = {4.4f, 2.6f};
     r->sortingOrder = -10;
-    Object* shadow = b.Soft("PufkinShadow", root, {0, floorY + 0.01f, 0.05f}, {1.9f, 1.1f}, Color(0.3f, 0.12f, 0.2f, 0.38f),
-                            -5, {90, 0, 0});
+    // A wide, faint pool of shade on the rug; his own blob shadow adds the dark core under his feet.
+    Object* shadow = b.Soft("PufkinShadow", root, {0, floorY + 0.01f, 0.05f}, {1.9f, 1.1f}, Color(0.3f, 0.12f, 0.2f, 0.22f),
+                            -6, {90, 0, 0});
     look.hightObjs.push_back(shadow);
-    Object* flat = b.Part("PufkinFlatShadow", root, Mesh::Disc(0.8f, 20), pk::Material::Unlit(Color::Hex(0xD98A9C)),
-                          {0, floorY + 0.012f, 0.05f}, {90, 0, 0}, {1, 0.55f, 1});
+    // The same pool for "Быстро": a disc that fades out to its rim (vertex alpha), no texture.
+    auto disc = Mesh::Disc(0.8f, 20);
+    disc->colors.assign(disc->positions.size(), Color(1, 1, 1, 0));
+    disc->colors[0] = Color(1, 1, 1, 0.3f);  // the centre
+    auto flatMat = pk::Material::Unlit(Color(0.3f, 0.12f, 0.2f));
+    flatMat->transparent = true;
+    flatMat->renderQueue = -6;
+    Object* flat = b.Part("PufkinFlatShadow", root, disc, flatMat, {0, floorY + 0.008f, 0.05f}, {90, 0, 0}, {1, 0.55f, 1});
     flat->SetActive(false);
     look.lowObjs.push_back(flat);
   }

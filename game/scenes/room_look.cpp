@@ -10,6 +10,7 @@
 #include "engine/render/procedural_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/static_batch.h"
 #include "game/scenes/room_backgrounds.h"
 
 namespace pufkin {
@@ -142,11 +143,12 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("FrameTransom", win, Mesh::Box({1.6f, 0.06f, 0.06f}), frame, {0, 0.2f, -0.01f});
     b.Part("Sill", win, Mesh::RoundedBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
     auto curtain = b.Toon(Color::Hex(0xF6A6B8), 0.7f);
+    auto tie = b.Toon(Color::Hex(0xFFE08A), 0.5f);
     for (float side : {-1.0f, 1.0f}) {
       Object* c = b.Node("Curtain", win, {side * 1.02f, 0.05f, -0.16f});
       for (int i = 0; i < 3; ++i)
         b.Part("Fold", c, Mesh::Capsule(0.1f, 2.2f, 12, 4), curtain, {side * (i * 0.12f - 0.12f), 0, -0.02f * i});
-      b.Part("Tie", c, Mesh::Torus(0.2f, 0.04f, 16, 8), b.Toon(Color::Hex(0xFFE08A), 0.5f), {0, -0.4f, -0.05f},
+      b.Part("Tie", c, Mesh::Torus(0.2f, 0.04f, 16, 8), tie, {0, -0.4f, -0.05f},
              {90, 0, 0}, {1, 1, 0.6f});
     }
     b.Part("Rod", win, Mesh::Cylinder(0.035f, 2.9f, 12), b.Toon(Color::Hex(0xC58A5A), 0.6f), {0, 1.2f, -0.2f},
@@ -225,6 +227,10 @@ RoomLook BuildRoomLook(pk::World& world) {
     flat->SetActive(false);
     look.lowObjs.push_back(flat);
   }
+
+  // The furniture never moves: one draw per material for each piece instead of one per part.
+  for (const char* piece : {"Window", "Picture", "Shelf", "FloorLamp", "Plant"})
+    if (Object* o = root->FindChild(piece)) pk::MergeStaticMeshes(*o);
 
   // --- where Pufkin stands
   look.holder = b.Node("PufkinPlace", root);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "bench/alloc_counter.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -34,6 +36,14 @@ constexpr double kBudgetMedianMs = 8;
 constexpr double kBudgetP99Ms = 10;
 constexpr double kBudgetRssMiB = 120;
 constexpr double kBudgetColdStartMs = 300;
+
+// CPU time of the whole process (the game and Mesa's rasteriser threads), in ms: the work a frame
+// costs, which a busy machine disturbs far less than the wall-clock time.
+inline double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 inline double ResidentMiB() {
   std::ifstream status("/proc/self/status");
@@ -104,29 +114,40 @@ inline std::unique_ptr<Game> StartInRoom(benchmark::State& state) {
 // Times each frame on its own and counts the heap allocations made inside them.
 class FrameTimes {
  public:
-  FrameTimes() { ms_.reserve(1 << 16); }
+  FrameTimes() {
+    ms_.reserve(1 << 16);
+    cpuMs_.reserve(1 << 16);
+  }
   template <class F>
   void Time(F&& frame) {
     const long before = Allocations();
+    const double cpu0 = ProcessCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     frame();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = ProcessCpuMs() - cpu0;
     const long made = Allocations() - before;
     allocations_ += made;
     allocatingFrames_ += made > 0 ? 1 : 0;
-    if (ms_.size() < ms_.capacity()) ms_.push_back(ms);
+    if (ms_.size() < ms_.capacity()) {
+      ms_.push_back(ms);
+      cpuMs_.push_back(cpu);
+    }
   }
-  // median_ms, p99_ms, allocs_per_frame, allocating_frames_pct, draw_calls, rss_MiB and their budgets.
+  // median_ms, p99_ms, cpu_ms, allocs_per_frame, allocating_frames_pct, draw_calls, rss_MiB and their budgets.
   void Report(benchmark::State& state, Game& game) {
     std::sort(ms_.begin(), ms_.end());
-    auto at = [&](double q) {
-      return ms_.empty() ? 0.0 : ms_[std::min(ms_.size() - 1, static_cast<size_t>(q * static_cast<double>(ms_.size())))];
+    std::sort(cpuMs_.begin(), cpuMs_.end());
+    auto quantile = [](const std::vector<double>& v, double q) {
+      return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
     };
+    auto at = [&](double q) { return quantile(ms_, q); };
     const double frames = static_cast<double>(std::max<size_t>(1, ms_.size()));
     state.counters["median_ms"] = at(0.5);
     state.counters["budget_median_ms"] = kBudgetMedianMs;
     state.counters["p99_ms"] = at(0.99);
     state.counters["budget_p99_ms"] = kBudgetP99Ms;
+    state.counters["cpu_ms"] = quantile(cpuMs_, 0.5);  // median; all threads, no budget of its own
     state.counters["allocs_per_frame"] = static_cast<double>(allocations_) / frames;
     state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames_) / frames;
     state.counters["budget_allocs"] = 0;
@@ -139,7 +160,7 @@ class FrameTimes {
   }
 
  private:
-  std::vector<double> ms_;
+  std::vector<double> ms_, cpuMs_;
   long allocations_ = 0, allocatingFrames_ = 0;
 };
 

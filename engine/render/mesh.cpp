@@ -73,7 +73,7 @@ std::vector<int> Every(int n, int step) {
 
 // The largest on-screen radius (pixels) at which a ring of `segments` chords stays within
 // kSilhouettePx of the true circle: the sagitta r (1 - cos(pi / segments)).
-constexpr float kSilhouettePx = 0.6f;
+constexpr float kSilhouettePx = 1.0f;
 float MaxRadiusFor(float segments) { return kSilhouettePx / (1 - std::cos(kPi / std::max(3.0f, segments))); }
 
 // Sphere-like grids: columns go round (2 pi), rows from pole to pole (pi, so a row step is

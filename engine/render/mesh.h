@@ -46,7 +46,8 @@ class Mesh {
   // their grid for draws that cover few pixels: index ranges over the same vertices, kept after
   // `indices` in the GPU buffer, so later edits to positions, normals or colours carry over. A
   // level is used while the shape's radius on screen is at most `maxRadiusPx`, chosen so that its
-  // silhouette stays within a fraction of a pixel of the full mesh. Editing the indices or
+  // silhouette stays within a pixel of the full mesh (the renderer asks flat-shaded
+  // shapes for more, as their facets show). Editing the indices or
   // adding submeshes drops back to the full mesh.
   struct Lod {
     SubMesh range;

@@ -172,6 +172,9 @@ Mat4 NormalMatrix(const Mat4& model) {
   return n;
 }
 
+// A flat-shaded shape picks its level as if this much bigger on screen.
+constexpr float kFlatDetail = 1.7f;
+
 // How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
 float ScreenRadius(const Mesh& mesh, const Mat4& model, Vec3 camPos, Vec3 camFwd, bool orthographic, float pxPerUnit) {
   float scale = 0;
@@ -465,7 +468,9 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
         transparent.push_back({d, m->renderQueue, 0, mr, part});
         continue;
       }
-      SubMesh sm = lod ? mr->mesh->LodFor(radiusPx) : mr->mesh->GetSubMesh(part);
+      // Flat shading shows every facet, not only the outline: those shapes keep more detail.
+      const bool flat = m->shader == ShaderKind::Toon && m->quality == GraphicsQuality::Low;
+      SubMesh sm = lod ? mr->mesh->LodFor(flat ? radiusPx * kFlatDetail : radiusPx) : mr->mesh->GetSubMesh(part);
       if (sm.indexCount == 0) continue;
       opaque.push_back({d, item, m, sm});
       any = true;

@@ -171,7 +171,8 @@ SubMesh Mesh::LodFor(float radiusPx) const {
 }
 
 void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows, float maxRadiusPx) {
-  if (!submeshes.empty() || keptCols.size() < 2 || keptRows.size() < 2 || normals.size() != positions.size()) return;
+  if (!submeshes.empty() || keptCols.size() < 2 || keptRows.size() < 2) return;
+  if (normals.size() != positions.size()) return;
   if (lods_.empty() || !LodsValid()) {
     lods_.clear();
     lodIndices_.clear();

@@ -22,7 +22,8 @@ size_t MergeStaticMeshes(Object& root, const StaticBatchOptions& options) {
     const Mesh& mesh = *mr->mesh;
     if (mesh.SubMeshCount() != 1 || mesh.indices.empty() || mr->materials[0]->transparent) continue;
     if (mesh.hasLods() && mesh.indices.size() / 3 > options.keepLodMeshesAboveTriangles) continue;
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.material == mr->materials[0]; });
+    auto same = [&](const Group& g) { return g.material == mr->materials[0]; };
+    auto it = std::find_if(groups.begin(), groups.end(), same);
     if (it == groups.end()) it = groups.insert(groups.end(), Group{mr->materials[0], {}});
     it->parts.push_back(mr);
   }

@@ -25,6 +25,12 @@ namespace L = room_layout;
 
 namespace {
 
+// The furniture's rounded corners are a few pixels across from where the camera stands (and
+// under twenty when the wardrobe comes close): two steps round each corner look just as round
+// as four and draw a third of the triangles.
+constexpr int kCornerSegments = 2;
+pk::MeshPtr RoundBox(Vec3 size, float radius) { return Mesh::RoundedBox(size, radius, kCornerSegments); }
+
 class Builder {
  public:
   Builder(pk::World& w, Object* root, RoomQuality* q) : world(w), root(root), quality(q) {}
@@ -135,13 +141,13 @@ RoomLook BuildRoomLook(pk::World& world) {
     auto sun = pk::Material::Unlit(Color::Hex(0xFFE27A));
     b.Part("Sun", win, Mesh::Disc(0.2f), sun, {0.45f, 0.55f, 0.015f});
     auto frame = b.Toon(Color::Hex(0xFFFFFF), 0.8f);
-    b.Part("FrameTop", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, 1.0f, -0.02f});
-    b.Part("FrameBottom", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, -1.0f, -0.02f});
-    b.Part("FrameLeft", win, Mesh::RoundedBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {-0.86f, 0, -0.02f});
-    b.Part("FrameRight", win, Mesh::RoundedBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {0.86f, 0, -0.02f});
+    b.Part("FrameTop", win, RoundBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, 1.0f, -0.02f});
+    b.Part("FrameBottom", win, RoundBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, -1.0f, -0.02f});
+    b.Part("FrameLeft", win, RoundBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {-0.86f, 0, -0.02f});
+    b.Part("FrameRight", win, RoundBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {0.86f, 0, -0.02f});
     b.Part("FrameMullion", win, Mesh::Box({0.06f, 1.9f, 0.06f}), frame, {0, 0, -0.01f});
     b.Part("FrameTransom", win, Mesh::Box({1.6f, 0.06f, 0.06f}), frame, {0, 0.2f, -0.01f});
-    b.Part("Sill", win, Mesh::RoundedBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
+    b.Part("Sill", win, RoundBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
     auto curtain = b.Toon(Color::Hex(0xF6A6B8), 0.7f);
     auto tie = b.Toon(Color::Hex(0xFFE08A), 0.5f);
     for (float side : {-1.0f, 1.0f}) {
@@ -161,7 +167,7 @@ RoomLook BuildRoomLook(pk::World& world) {
   // --- a framed picture, upper right: a little heart
   {
     Object* pic = b.Node("Picture", root, {1.35f, 2.75f, wallZ - 0.06f}, {0, 0, -3}, Vec3::One() * 0.85f);
-    b.Part("Frame", pic, Mesh::RoundedBox({1.0f, 0.8f, 0.08f}, 0.05f), b.Toon(Color::Hex(0xD99A5E), 0.8f));
+    b.Part("Frame", pic, RoundBox({1.0f, 0.8f, 0.08f}, 0.05f), b.Toon(Color::Hex(0xD99A5E), 0.8f));
     b.Part("Canvas", pic, Mesh::Quad({0.82f, 0.62f}), pk::Material::Unlit(Color::Hex(0xFFF4E6)), {0, 0, -0.045f});
     auto heart = pk::Material::Unlit(Color::Hex(0xFF6F91));
     b.Part("HeartL", pic, Mesh::Disc(0.11f), heart, {-0.08f, 0.04f, -0.05f});
@@ -172,10 +178,10 @@ RoomLook BuildRoomLook(pk::World& world) {
   // --- a shelf under the picture with two books and a tiny cactus
   {
     Object* shelf = b.Node("Shelf", root, {1.45f, 1.95f, wallZ - 0.2f});
-    b.Part("Board", shelf, Mesh::RoundedBox({1.3f, 0.08f, 0.34f}, 0.03f), b.Toon(Color::Hex(0xC98E5C), 0.7f));
-    b.Part("BookA", shelf, Mesh::RoundedBox({0.14f, 0.46f, 0.28f}, 0.02f), b.Toon(Color::Hex(0x7FB3F0), 0.7f),
+    b.Part("Board", shelf, RoundBox({1.3f, 0.08f, 0.34f}, 0.03f), b.Toon(Color::Hex(0xC98E5C), 0.7f));
+    b.Part("BookA", shelf, RoundBox({0.14f, 0.46f, 0.28f}, 0.02f), b.Toon(Color::Hex(0x7FB3F0), 0.7f),
            {-0.45f, 0.27f, 0});
-    b.Part("BookB", shelf, Mesh::RoundedBox({0.12f, 0.4f, 0.26f}, 0.02f), b.Toon(Color::Hex(0xA98BF0), 0.7f),
+    b.Part("BookB", shelf, RoundBox({0.12f, 0.4f, 0.26f}, 0.02f), b.Toon(Color::Hex(0xA98BF0), 0.7f),
            {-0.3f, 0.24f, 0}, {0, 0, -10});
     b.Part("Pot", shelf, Mesh::Cylinder(0.12f, 0.18f, 16), b.Toon(Color::Hex(0xF2A36B), 0.7f), {0.35f, 0.13f, 0});
     b.Part("Cactus", shelf, Mesh::Capsule(0.08f, 0.3f, 12, 4), b.Toon(Color::Hex(0x7CC67A), 0.7f),

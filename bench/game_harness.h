@@ -23,6 +23,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/room/main_controller.h"
@@ -86,6 +87,12 @@ struct Game {
   void RunToRoom() {
     for (int i = 0; i < 600 && !pufkin::MainController::Instance.Get(); ++i) Frame();
     Frame();
+  }
+  // At least `frames` frames (shaders, glyphs, uploads), and on until the pictures painted after
+  // the start (shop, care, games) are done, so the painting worker's allocations and time do not
+  // fall into the counted frames.
+  void WarmUp(int frames) {
+    for (int i = 0; i < frames || (i < 3000 && !pk::Texture::BackgroundPaintingIdle()); ++i) Frame();
   }
   // One frame as the player gets it: logic, drawing, finished on the GPU, shown.
   void Frame() {

@@ -44,7 +44,7 @@ void BM_RoomFrame(benchmark::State& state) {
   auto game = bench::StartInRoom(state);
   if (!game) return;
   if (state.range(0) == 0) pufkin::MainController::Instance.Get()->_ChangeGraphics_();
-  for (int i = 0; i < 30; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads
+  game->WarmUp(30);
   if (const char* shot = std::getenv("PK_BENCH_ROOM_SHOT")) {
     std::string path = shot;
     if (state.range(0) == 0) {
@@ -71,7 +71,7 @@ void BM_RoomAction(benchmark::State& state) {
     if (auto* tap = game->world.FindObjectOfType<pufkin::ShowerSwitcher>()) tap->Toggle();
   if (action == pufkin::ActionType::Sleep)
     if (auto* sleep = game->world.FindObjectOfType<pufkin::ActionSleep>()) sleep->_Turn_();
-  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up: shaders, glyphs, uploads, the action's pictures
+  game->WarmUp(60);  // and the action's pictures
   FrameTimes times;
   for (auto _ : state) times.Time([&] { game->Frame(); });
   times.Report(state, *game);
@@ -91,7 +91,7 @@ void BM_GamePageFrame(benchmark::State& state) {
     return;
   }
   pages->_ChooseGame_(static_cast<int>(state.range(0)));
-  for (int i = 0; i < 60; ++i) game->Frame();  // warm-up, and the game under way
+  game->WarmUp(60);  // and the game under way
   FrameTimes times;
   for (auto _ : state) times.Time([&] { game->Frame(); });
   times.Report(state, *game);
@@ -102,7 +102,7 @@ template <class T>
 T* OpenScene(Game& game, int index) {
   pufkin::MainController::Instance.Get()->OpenGame(index);
   for (int i = 0; i < 600 && !T::Instance.Get(); ++i) game.Frame();
-  for (int i = 0; i < 30; ++i) game.Frame();  // warm-up: shaders, glyphs, uploads, the turn
+  game.WarmUp(30);  // and the turn
   return T::Instance.Get();
 }
 
@@ -141,7 +141,7 @@ void BM_RunnerFrame(benchmark::State& state) {
     if (!g || g->isGameOver()) {
       state.PauseTiming();
       game->world.LoadScene(2);
-      for (int i = 0; i < 30; ++i) game->Frame();
+      game->WarmUp(30);
       state.ResumeTiming();
     }
     times.Time([&] { game->Frame(); });

@@ -14,7 +14,7 @@ pufkin_area(engine/net        RANK 2  USES engine/core engine/audio engine/autom
                                       PRIVATE CURL::libcurl PkgConfig::MPG123)
 pufkin_area(engine/render     RANK 1  USES engine/core PRIVATE Freetype::Freetype PkgConfig::STB ${CMAKE_DL_LIBS})
 pufkin_area(engine/ui         RANK 2  USES engine/core engine/render)
-pufkin_area(engine/platform   RANK 2  USES engine/core engine/render PRIVATE SDL2::SDL2 PkgConfig::STB)
+pufkin_area(engine/platform   RANK 2  USES engine/core engine/render PRIVATE SDL2::SDL2 PkgConfig::STB ZLIB::ZLIB)
 
 # --- the game, bottom to top
 # Designer data under content/, read through one typed loader.

@@ -295,6 +295,8 @@ uint32_t Audio::BufferFor(const AudioClipPtr& clip) {
     alDeleteBuffers(1, &buffer);
     return 0;
   }
+  // OpenAL keeps its own 16-bit copy: our floats (twice its size) would only sit in memory.
+  clip->ReleaseDecoded();
   if (slot) {
     // A source may still be playing the old samples; the buffer goes once it is free.
     retiredBuffers_.push_back(slot->buffer);

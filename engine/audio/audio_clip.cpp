@@ -218,6 +218,12 @@ void AudioClip::EnsureDecoded() const {
   frames_ = decoded->frames_;
 }
 
+void AudioClip::ReleaseDecoded() const {
+  if (path_.empty() || streamed_ || decodePending_ || version_ != 1 || data_.empty()) return;
+  std::vector<float>().swap(data_);
+  decodePending_ = true;
+}
+
 bool AudioClip::GetData(float* out, size_t count, int64_t offsetSamples) const {
   EnsureDecoded();
   if (streamed_ || data_.empty() || !out) return false;

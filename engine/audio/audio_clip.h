@@ -49,6 +49,11 @@ class AudioClip {
   }
   // Bumped by every SetData, so players know to upload the samples again.
   uint64_t version() const { return version_; }
+  // Lets go of the decoded samples of a clip read from a file and never changed: the sound
+  // device holds its own copy once it has them. Anything that asks for them later (data(),
+  // GetData, the levels) decodes the file again. Clips made in memory keep theirs.
+  void ReleaseDecoded() const;
+  bool decodedInMemory() const { return !data_.empty(); }
 
   // Peak and RMS over all samples (decoded clips); for checking levels of generated sounds.
   float Peak() const;

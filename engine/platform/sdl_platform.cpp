@@ -1,11 +1,12 @@
 #include "engine/platform/sdl_platform.h"
 
 #include <SDL.h>
-#include <stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,17 +20,68 @@
 
 namespace pk {
 
-bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba) {
+namespace {
+
+void PutBigEndian(std::vector<unsigned char>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void PutChunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, size_t size) {
+  PutBigEndian(out, static_cast<uint32_t>(size));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  PutBigEndian(out, static_cast<uint32_t>(crc32(0, &out[typeAt], static_cast<uInt>(size + 4))));
+}
+
+}  // namespace
+
+// Our own small PNG writer over zlib at its fast level: stb's deflate spent about a tenth of a
+// second on one 540 x 960 frame, longer than the game takes to draw its first one.
+bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba, bool opaque) {
   if (width <= 0 || height <= 0 || !rgba) return false;
-  // Flip rows ourselves instead of stb's global flip flag, which would leak into other writers.
-  std::vector<unsigned char> top(static_cast<size_t>(width) * height * 4);
-  size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < height; ++y) std::memcpy(&top[y * row], rgba + (height - 1 - y) * row, row);
+  // An opaque frame goes out as RGB: a quarter less to compress. Each row is stored with the
+  // "up" filter (the difference to the row above), which suits pictures with smooth areas.
+  const int channels = opaque ? 3 : 4;
+  const size_t row = static_cast<size_t>(width) * channels;
+  std::vector<unsigned char> raw((row + 1) * static_cast<size_t>(height));
+  std::vector<unsigned char> prev(row, 0), cur(row);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* from = rgba + static_cast<size_t>(height - 1 - y) * width * 4;  // file rows top first
+    if (opaque) {
+      for (int x = 0; x < width; ++x) std::memcpy(&cur[static_cast<size_t>(x) * 3], from + static_cast<size_t>(x) * 4, 3);
+    } else {
+      std::memcpy(cur.data(), from, row);
+    }
+    unsigned char* out = &raw[(row + 1) * static_cast<size_t>(y)];
+    out[0] = 2;  // up
+    for (size_t i = 0; i < row; ++i) out[1 + i] = static_cast<unsigned char>(cur[i] - prev[i]);
+    prev.swap(cur);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<unsigned char> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) {
+    Log::Error("Cannot write PNG ", path, ": compression failed");
+    return false;
+  }
+  std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  PutBigEndian(header, static_cast<uint32_t>(width));
+  PutBigEndian(header, static_cast<uint32_t>(height));
+  header.insert(header.end(), {8, static_cast<unsigned char>(opaque ? 2 : 6), 0, 0, 0});  // 8 bits, RGB(A)
+  PutChunk(file, "IHDR", header.data(), header.size());
+  PutChunk(file, "IDAT", packed.data(), packedSize);
+  PutChunk(file, "IEND", nullptr, 0);
+
   std::error_code ec;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (!stbi_write_png(path.c_str(), width, height, 4, top.data(), static_cast<int>(row))) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) {
     Log::Error("Cannot write PNG ", path);
+    if (f) std::filesystem::remove(path, ec);
     return false;
   }
   return true;
@@ -330,8 +382,7 @@ bool SdlPlatform::SaveScreenshot(World& world, const std::string& path) {
     Log::Error("Screenshot ", path, ": glReadPixels failed (GL error ", err, ")");
     return false;
   }
-  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-  if (!WritePngBottomUp(path, w, h, px.data())) return false;
+  if (!WritePngBottomUp(path, w, h, px.data(), /*opaque=*/true)) return false;
   Log::Info("Screenshot written: ", path, " (", w, "x", h, ")");
   return true;
 }

@@ -22,8 +22,9 @@ class World;
 std::unique_ptr<Platform> CreateSdlPlatform(World& world, const PlatformOptions& options);
 
 // Writes RGBA pixels (rows bottom first, as glReadPixels returns them) as a PNG. Shared by the
-// platform's screenshots and by tests.
-bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba);
+// platform's screenshots and by tests. `opaque` drops the alpha channel (a frame's is all 255).
+bool WritePngBottomUp(const std::string& path, int width, int height, const unsigned char* rgba,
+                      bool opaque = false);
 
 // Where a URL may be opened: http(s), mailto and the store's market:// links. Anything else
 // (file:, javascript:, a leading '-' that xdg-open would read as an option) is refused.

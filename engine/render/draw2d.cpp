@@ -306,6 +306,7 @@ void Draw2D::BeginFrame(Vec2 screenPx) {
   m.clips.assign(1, ClipRect{});
   m.alphas.assign(1, 1.0f);
   m.saturations.assign(1, 1.0f);
+  FontLibrary::Get().ReleaseRetiredAtlases();
   m.vertices.clear();
   m.indices.clear();
   m.batches.clear();
@@ -549,6 +550,7 @@ float Draw2D::DrawText(std::string_view utf8, Vec2 origin, float pixelSize, Colo
   bool snap = m.T().Identity();
   float scale = pixelSize / std::max(1.0f, std::round(pixelSize));
   Texture* atlas = fonts.atlas().get();
+  Texture* emojiAtlas = fonts.emojiAtlas().get();
   Vertex shape{};
   shape.mode = kTextured;
   shape.fillAmount = 1;
@@ -564,7 +566,8 @@ float Draw2D::DrawText(std::string_view utf8, Vec2 origin, float pixelSize, Colo
     }
     Rect r{x + g.x0 * scale, y + g.y0 * scale, (g.x1 - g.x0) * scale, (g.y1 - g.y0) * scale};
     Color c = g.color ? Color(1, 1, 1, color.a) : color;
-    m.Quad(atlas, r, 0.0f, c, c, Color::Clear(), {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0}, shape);
+    m.Quad(g.color ? emojiAtlas : atlas, r, 0.0f, c, c, Color::Clear(), {g.u0, g.v0, g.u1 - g.u0, g.v1 - g.v0},
+           shape);
   }
   return advance * scale;
 }

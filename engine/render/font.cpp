@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/render/gl.h"
 
 namespace pk {
 
@@ -86,11 +87,9 @@ FontLibrary::FontLibrary() {
     Log::Warning("Colour emoji font missing: ", kEmojiFile);
     if (emoji) FT_Done_Face(emoji);
   }
-  atlas_ = Texture::FromPixels(atlasSize_, atlasSize_,
-                               std::vector<uint8_t>(static_cast<size_t>(atlasSize_) * atlasSize_ * 4, 0));
-  // Keep the atlas corner pixel white and opaque: solid shapes can sample it without a bind.
-  const uint8_t white[4] = {255, 255, 255, 255};
-  atlas_->UpdateRegion(0, 0, 1, 1, white);
+  glGeneration_ = gl::Available() ? gl::Generation() : 0;
+  NewTexture(text_);
+  NewTexture(emoji_atlas_);
 }
 
 FontLibrary::~FontLibrary() {
@@ -127,57 +126,49 @@ FontMetrics FontLibrary::Metrics(float pixelSize, FontStyle style) {
   return {m.ascender / 64.0f, -m.descender / 64.0f, m.height / 64.0f};
 }
 
-void FontLibrary::ResetAtlas() {
+void FontLibrary::NewTexture(Atlas& a) {
+  if (a.texture) retiredAtlases_.push_back(std::move(a.texture));
+  a.texture = Texture::GpuOnly(a.size, a.size, a.format);
+  a.shelfX = a.shelfY = 1;
+  a.shelfH = 0;
+  if (a.format == TextureFormat::Alpha) {
+    // The corner pixel stays white and opaque: solid shapes sample it and share text's batches.
+    const uint8_t white = 255;
+    a.texture->UpdateRegion(0, 0, 1, 1, &white);
+  }
+}
+
+void FontLibrary::Wipe(Atlas* grow) {
   // Glyphs already handed out by the layout in progress must stay readable until it returns.
   for (auto& [key, glyph] : glyphs_) retired_.push_back(std::move(glyph));
   glyphs_.clear();
-  shelfX_ = shelfY_ = 1;
-  shelfH_ = 0;
+  const bool grew = grow && grow->size < grow->maxSize;
+  if (grew) grow->size *= 2;
+  NewTexture(text_);
+  NewTexture(emoji_atlas_);
   ++atlasGeneration_;
-  std::vector<uint8_t> clear(static_cast<size_t>(atlasSize_) * atlasSize_ * 4, 0);
-  clear[0] = clear[1] = clear[2] = clear[3] = 255;
-  atlas_->Update(std::move(clear));
-  Log::Info("Glyph atlas full; cleared");
+  if (grew) Log::Info(grow == &text_ ? "Glyph" : "Emoji", " atlas grown to ", grow->size, "x", grow->size);
+  else if (grow) Log::Info(grow == &text_ ? "Glyph" : "Emoji", " atlas full; cleared");
 }
 
-bool FontLibrary::GrowAtlas() {
-  if (atlasSize_ >= kMaxAtlasSize) return false;
-  const int old = atlasSize_, size = old * 2;
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
-  const std::vector<uint8_t>& from = atlas_->pixels();
-  for (int y = 0; y < old; ++y)
-    std::copy_n(&from[static_cast<size_t>(y) * old * 4], static_cast<size_t>(old) * 4, &px[static_cast<size_t>(y) * size * 4]);
-  retiredAtlases_.push_back(atlas_);
-  atlas_ = Texture::FromPixels(size, size, std::move(px));
-  atlasSize_ = size;
-  // Same pixels, twice the texture: u halves, v keeps its distance from the top.
-  for (auto& [key, g] : glyphs_) {
-    g->u0 *= 0.5f;
-    g->u1 *= 0.5f;
-    g->v0 = 1.0f - (1.0f - g->v0) * 0.5f;
-    g->v1 = 1.0f - (1.0f - g->v1) * 0.5f;
-  }
-  // The next shelf starts below everything packed so far, across the whole new width.
-  shelfY_ += shelfH_ + 1;
-  shelfX_ = 1;
-  shelfH_ = 0;
-  ++atlasGeneration_;
-  Log::Info("Glyph atlas grown to ", size, "x", size);
-  return true;
+void FontLibrary::FollowGlContext() {
+  if (!gl::Available() || gl::Generation() == glGeneration_) return;
+  glGeneration_ = gl::Generation();
+  Wipe(nullptr);
 }
 
-bool FontLibrary::Pack(int w, int h, int& outX, int& outY) {
-  if (w + 2 > atlasSize_ || h + 2 > atlasSize_) return false;
-  if (shelfX_ + w + 1 > atlasSize_) {
-    shelfY_ += shelfH_ + 1;
-    shelfX_ = 1;
-    shelfH_ = 0;
+bool FontLibrary::Atlas::Pack(int w, int h, int& outX, int& outY) {
+  if (w + 2 > size || h + 2 > size) return false;
+  if (shelfX + w + 1 > size) {
+    shelfY += shelfH + 1;
+    shelfX = 1;
+    shelfH = 0;
   }
-  if (shelfY_ + h + 1 > atlasSize_) return false;
-  outX = shelfX_;
-  outY = shelfY_;
-  shelfX_ += w + 1;
-  shelfH_ = std::max(shelfH_, h);
+  if (shelfY + h + 1 > size) return false;
+  outX = shelfX;
+  outY = shelfY;
+  shelfX += w + 1;
+  shelfH = std::max(shelfH, h);
   return true;
 }
 
@@ -188,7 +179,7 @@ const Glyph* FontLibrary::GetGlyph(int styleIndex, int pixelSize, uint32_t cp, b
 
   auto glyph = std::make_unique<Glyph>();
   int bw = 0, bh = 0, left = 0, top = 0;
-  std::vector<uint8_t>& rgba = scratch_;
+  std::vector<uint8_t>& rgba = scratch_;  // emoji: RGBA; text: coverage, a byte a pixel
   if (emoji) {
     FT_Face face = emoji_->face;
     unsigned index = FT_Get_Char_Index(face, cp);
@@ -244,23 +235,23 @@ const Glyph* FontLibrary::GetGlyph(int styleIndex, int pixelSize, uint32_t cp, b
     top = f.face->glyph->bitmap_top;
     glyph->advance = f.face->glyph->advance.x / 64.0f;
     glyph->glyphIndex = index;
-    rgba.assign(static_cast<size_t>(bw) * bh * 4, 255);
+    rgba.assign(static_cast<size_t>(bw) * bh, 0);
     for (int y = 0; y < bh; ++y)
-      for (int x = 0; x < bw; ++x) {
-        uint8_t cov = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                          ? ((bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8)) & 1) * 255
-                          : bm.buffer[y * bm.pitch + x];
-        rgba[(static_cast<size_t>(y) * bw + x) * 4 + 3] = cov;
-      }
+      for (int x = 0; x < bw; ++x)
+        rgba[static_cast<size_t>(y) * bw + x] = bm.pixel_mode == FT_PIXEL_MODE_MONO
+                                                    ? ((bm.buffer[y * bm.pitch + x / 8] >> (7 - x % 8)) & 1) * 255
+                                                    : bm.buffer[y * bm.pitch + x];
   }
   if (bw > 0 && bh > 0) {
+    Atlas& a = emoji ? emoji_atlas_ : text_;
     int ax = 0, ay = 0;
-    if (!Pack(bw, bh, ax, ay) && !(GrowAtlas() && Pack(bw, bh, ax, ay))) {
-      ResetAtlas();
-      if (!Pack(bw, bh, ax, ay)) return nullptr;
+    if (!a.Pack(bw, bh, ax, ay)) {
+      // Full: grow while it may, else start over; the layout in progress is redone either way.
+      Wipe(&a);
+      if (!a.Pack(bw, bh, ax, ay)) return nullptr;
     }
-    atlas_->UpdateRegion(ax, ay, bw, bh, rgba.data());
-    float inv = 1.0f / atlasSize_;
+    a.texture->UpdateRegion(ax, ay, bw, bh, rgba.data());
+    float inv = 1.0f / a.size;
     glyph->x0 = float(left);
     glyph->x1 = float(left + bw);
     glyph->y1 = float(top);
@@ -281,13 +272,14 @@ float FontLibrary::Layout(std::string_view utf8, float pixelSize, FontStyle styl
   // The previous caller has used its glyphs by now.
   retired_.clear();
   if (!ok() || utf8.empty()) return 0;
+  FollowGlContext();
   int styleIndex = StyleIndex(style);
   Face& f = *faces_[styleIndex];
   int px = std::clamp(static_cast<int>(std::lround(pixelSize)), 1, kMaxPixelSize);
   const size_t firstOut = out ? out->size() : 0;
   float pen = 0;
-  // When the atlas fills up mid-string, the glyphs placed before point into the wiped atlas: lay
-  // the string out once more so all of it comes from the fresh one.
+  // When an atlas fills up mid-string, the glyphs placed before point into the replaced atlas: lay
+  // the string out once more so all of it comes from the new one.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const uint64_t generation = atlasGeneration_;
     if (out) out->resize(firstOut);

@@ -1,7 +1,9 @@
 #pragma once
 // Text from DejaVu Sans (all of Cyrillic) and colour emoji from Noto Color Emoji, rasterised with
-// FreeType into one shared glyph atlas that both Draw2D and the 3D TextMesh draw from. Fonts are
-// read-only system files, so one library serves the whole process; it needs no GL.
+// FreeType into two glyph atlases that both Draw2D and the 3D TextMesh draw from: one byte a pixel
+// for text (its corner pixel white, for solid shapes), RGBA for the few emoji. The atlases live
+// only in GL; without a context glyphs are still measured, just not drawn. Fonts are read-only
+// system files, so one library serves the whole process.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@ struct Glyph {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   float advance = 0;
   unsigned glyphIndex = 0;  // in its face, for kerning
-  bool color = false;       // emoji: keep its own colours
+  bool color = false;       // emoji: keep its own colours; drawn from emojiAtlas()
   bool visible = false;     // has pixels (a space has none)
 };
 
@@ -43,19 +45,44 @@ class FontLibrary {
   // until the next call.
   float Layout(std::string_view utf8, float pixelSize, FontStyle style, std::vector<PlacedGlyph>* out);
 
-  const TexturePtr& atlas() const { return atlas_; }
-  // Bumped when the atlas is wiped to make room (glyph pointers from before are stale).
+  // Text glyphs (and the white corner pixel); emoji glyphs (Glyph::color) are in emojiAtlas().
+  const TexturePtr& atlas() {
+    FollowGlContext();
+    return text_.texture;
+  }
+  const TexturePtr& emojiAtlas() {
+    FollowGlContext();
+    return emoji_atlas_.texture;
+  }
+  // Bumped when the atlases are wiped, grown or moved to a new GL context (glyph pointers and uvs
+  // from before are stale).
   uint64_t atlasGeneration() const { return atlasGeneration_; }
+  int atlasSize() const { return text_.size; }
+  int emojiAtlasSize() const { return emoji_atlas_.size; }
+  // Atlases replaced during this frame stay alive until the next, as batches recorded before the
+  // change still draw from them. Called when a frame's drawing starts.
+  void ReleaseRetiredAtlases() { retiredAtlases_.clear(); }
 
   ~FontLibrary();
 
  private:
   FontLibrary();
   struct Face;
+  // A shelf-packed square texture that doubles when full, up to maxSize.
+  struct Atlas {
+    TextureFormat format;
+    int size, maxSize;
+    TexturePtr texture;
+    int shelfX = 1, shelfY = 1, shelfH = 0;
+    bool Pack(int w, int h, int& outX, int& outY);
+  };
   const Glyph* GetGlyph(int styleIndex, int pixelSize, uint32_t codepoint, bool preferEmoji);
-  bool Pack(int w, int h, int& outX, int& outY);
-  void ResetAtlas();
-  bool GrowAtlas();  // doubles the atlas up to kMaxAtlasSize, keeping every glyph; false at the top
+  // Drops every glyph and starts both atlases afresh (`grow` doubles that one first); the glyphs
+  // in use are rasterised again as they are laid out.
+  void Wipe(Atlas* grow);
+  void NewTexture(Atlas& a);
+  // A new GL context has none of the glyphs' pixels: start over in it.
+  void FollowGlContext();
   bool SetSize(Face& face, int pixelSize);
 
   void* ft_ = nullptr;  // FT_Library
@@ -63,14 +90,12 @@ class FontLibrary {
   Face* emoji_ = nullptr;
   std::unordered_map<uint64_t, std::unique_ptr<Glyph>> glyphs_;
   std::vector<std::unique_ptr<Glyph>> retired_;  // wiped with the atlas during the current Layout
-  TexturePtr atlas_;
-  // The atlas starts at the size the game's screens need and doubles when full: a 2048² RGBA atlas
-  // is 16.8 MB in memory and again in the driver.
-  static constexpr int kFirstAtlasSize = 1024, kMaxAtlasSize = 2048;
-  int atlasSize_ = kFirstAtlasSize;
-  std::vector<TexturePtr> retiredAtlases_;  // smaller atlases that batches of this frame may still draw from
-  int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
+  // Each starts at the size the room's text needs and doubles when full. Text: 1 byte a pixel.
+  Atlas text_{TextureFormat::Alpha, 1024, 4096, {}};
+  Atlas emoji_atlas_{TextureFormat::Rgba, 256, 1024, {}};
+  std::vector<TexturePtr> retiredAtlases_;  // replaced atlases that batches of this frame may still draw from
   uint64_t atlasGeneration_ = 1;
+  uint64_t glGeneration_ = 0;  // the GL context the glyphs' pixels were written into
   std::vector<uint8_t> scratch_;
 };
 

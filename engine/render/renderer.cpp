@@ -245,7 +245,7 @@ struct Renderer::Gpu {
 
 Renderer::Renderer(World& world) : world_(world), draw2d_(std::make_unique<Draw2D>()) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { Texture::StopBackgroundPainting(); }
 
 int Renderer::AddOverlay(int order, OverlayFn fn) {
   int id = nextOverlayId_++;
@@ -362,6 +362,7 @@ void Renderer::RenderFrame(World& world) {
     g.ClearColor(0, 0, 0, 1);
     g.Clear(GL_COLOR_BUFFER_BIT);
     g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    Texture::BackgroundPaintingTick();
   }
   frameReady_ = true;
 }
@@ -666,23 +667,29 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       float left = ax == 0 ? 0 : ax == 1 ? -blockW * 0.5f : -blockW;
       float topY = ay == 0 ? 0 : ay == 1 ? blockH * 0.5f : blockH;
       Mat4 world = tm->object().WorldMatrix() * Mat4::TRS({}, Quat::Identity(), {unit, unit, unit});
-      for (size_t li = 0; li < lines.size(); ++li) {
-        float x = left;
-        if (tm->alignment == TextAlignment::Center) x += (blockW - widths[li]) * 0.5f;
-        if (tm->alignment == TextAlignment::Right) x += blockW - widths[li];
-        float baseline = topY - fm.ascender - lineH * li;
-        gpu.placed.clear();
-        auto [b, e] = lines[li];
-        fonts.Layout(std::string_view(tm->text).substr(b, e - b), px, tm->style, &gpu.placed);
-        for (const PlacedGlyph& pg : gpu.placed) {
-          const Glyph& gl = *pg.glyph;
-          if (!gl.visible) continue;
-          Color c = gl.color ? Color(1, 1, 1, tm->color.a) : tm->color;
-          addQuad(world, {x + pg.penX + gl.x0, baseline + gl.y0}, {x + pg.penX + gl.x1, baseline + gl.y1},
-                  {gl.u0, gl.v0}, {gl.u1, gl.v1}, c);
+      // Letters come from the one-channel atlas, emoji from the colour one: a pass each.
+      bool hasEmoji = false;
+      for (int pass = 0; pass < 2 && (pass == 0 || hasEmoji); ++pass) {
+        for (size_t li = 0; li < lines.size(); ++li) {
+          float x = left;
+          if (tm->alignment == TextAlignment::Center) x += (blockW - widths[li]) * 0.5f;
+          if (tm->alignment == TextAlignment::Right) x += blockW - widths[li];
+          float baseline = topY - fm.ascender - lineH * li;
+          gpu.placed.clear();
+          auto [b, e] = lines[li];
+          fonts.Layout(std::string_view(tm->text).substr(b, e - b), px, tm->style, &gpu.placed);
+          for (const PlacedGlyph& pg : gpu.placed) {
+            const Glyph& gl = *pg.glyph;
+            if (!gl.visible) continue;
+            hasEmoji |= gl.color;
+            if (gl.color != (pass == 1)) continue;
+            Color c = gl.color ? Color(1, 1, 1, tm->color.a) : tm->color;
+            addQuad(world, {x + pg.penX + gl.x0, baseline + gl.y0}, {x + pg.penX + gl.x1, baseline + gl.y1},
+                    {gl.u0, gl.v0}, {gl.u1, gl.v1}, c);
+          }
         }
+        drawQuads(pass == 0 ? fonts.atlas().get() : fonts.emojiAtlas().get());
       }
-      drawQuads(fonts.atlas().get());
       ++stats_.texts;
     }
   }

@@ -3,7 +3,13 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
+#include <deque>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/render/gl.h"
@@ -35,19 +41,124 @@ std::shared_ptr<Texture> Texture::Deferred(int width, int height, std::function<
                                            TextureWrap wrap, bool smooth) {
   auto t = FromPixels(width, height, {}, wrap, smooth);
   t->paint_ = std::move(paint);
+  t->pixels_ = {};  // no memory until painted
+  t->painted_.store(false, std::memory_order_release);
   return t;
 }
 
 void Texture::Paint() const {
+  if (painted_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(paintMutex_);
   if (!paint_) return;
   auto paint = std::move(paint_);
   paint_ = nullptr;
   std::vector<uint8_t> rgba = paint();
-  if (rgba.size() != pixels_.size()) {
+  const size_t want = static_cast<size_t>(width_) * height_ * 4;
+  if (rgba.size() != want) {
     Log::Warning("Deferred texture painted ", rgba.size(), " bytes for ", width_, "x", height_, "; padded");
-    rgba.resize(pixels_.size(), 255);
+    rgba.resize(want, 255);
   }
   pixels_ = std::move(rgba);
+  painted_.store(true, std::memory_order_release);
+}
+
+namespace {
+
+// One worker for the whole process. Textures it has painted are handed back to the GL thread to
+// be let go of there: the last reference may drop, and a texture deletes its GL name as it goes.
+constexpr int kFramesBeforePainting = 30;
+
+void GiveBackFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+struct BackgroundPainter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::weak_ptr<Texture>> queue;
+  std::vector<std::shared_ptr<Texture>> done;
+  std::thread thread;
+  bool stop = false;
+  bool painting = false;
+  int ticks = 0;
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    bool trimmed = false;
+    for (;;) {
+      if (queue.empty() && !trimmed && !stop) {
+        // Start-up is over: the shader compiler's and the painters' freed scratch (megabytes in
+        // holes of the heaps) goes back to the system rather than staying resident all game.
+        lock.unlock();
+        GiveBackFreedMemory();
+        lock.lock();
+        trimmed = true;
+      }
+      wake.wait(lock, [&] { return stop || !queue.empty(); });
+      if (stop) return;
+      trimmed = false;
+      std::shared_ptr<Texture> t = queue.front().lock();
+      queue.pop_front();
+      if (!t) continue;
+      painting = true;
+      lock.unlock();
+      (void)t->pixels();  // paints it
+      lock.lock();
+      painting = false;
+      done.push_back(std::move(t));
+    }
+  }
+};
+
+BackgroundPainter& Worker() {
+  static BackgroundPainter painter;
+  return painter;
+}
+
+}  // namespace
+
+void Texture::PaintInBackground(const std::shared_ptr<Texture>& texture) {
+  if (!texture || texture->painted()) return;
+  BackgroundPainter& p = Worker();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.queue.push_back(texture);
+  p.wake.notify_one();
+}
+
+void Texture::BackgroundPaintingTick() {
+  BackgroundPainter& p = Worker();
+  std::vector<std::shared_ptr<Texture>> finished;
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    finished.swap(p.done);
+    // The first frames (half a second at 60 a second) have the machine to themselves.
+    if (++p.ticks < kFramesBeforePainting || p.thread.joinable()) return;
+    p.stop = false;
+  }
+  p.thread = std::thread([&p] { p.Run(); });
+}
+
+bool Texture::BackgroundPaintingIdle() {
+  BackgroundPainter& p = Worker();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  return p.queue.empty() && !p.painting;
+}
+
+void Texture::StopBackgroundPainting() {
+  BackgroundPainter& p = Worker();
+  {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.stop = true;
+    p.queue.clear();
+    p.ticks = 0;
+  }
+  p.wake.notify_all();
+  if (p.thread.joinable()) p.thread.join();
+  std::vector<std::shared_ptr<Texture>> finished;
+  std::lock_guard<std::mutex> lock(p.mutex);
+  finished.swap(p.done);
 }
 
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path, TextureWrap wrap) {
@@ -62,6 +173,43 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path, TextureWrap 
   return std::make_shared<Texture>(w, h, std::move(px), wrap, true);
 }
 
+std::shared_ptr<Texture> Texture::GpuOnly(int width, int height, TextureFormat format) {
+  auto t = std::make_shared<Texture>(1, 1, std::vector<uint8_t>{}, TextureWrap::Clamp, true);
+  t->width_ = std::max(width, 1);
+  t->height_ = std::max(height, 1);
+  t->format_ = format;
+  t->gpuOnly_ = true;
+  t->pixels_.clear();
+  t->pixels_.shrink_to_fit();
+  t->dirty_ = false;
+  return t;
+}
+
+// A fresh GL texture of the right size, cleared: the gaps between glyphs are sampled at their edges.
+void Texture::CreateGpuOnly() {
+  auto& g = gl::f;
+  const bool alpha = format_ == TextureFormat::Alpha;
+  const GLenum fmt = alpha ? GL_RED : GL_RGBA;
+  const size_t rowBytes = static_cast<size_t>(width_) * (alpha ? 1 : 4);
+  g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  g.TexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, width_, height_, 0, fmt, GL_UNSIGNED_BYTE, nullptr);
+  const int band = std::max(1, std::min(height_, static_cast<int>((256u << 10) / rowBytes)));
+  std::vector<uint8_t> zeros(rowBytes * static_cast<size_t>(band), 0);
+  for (int y = 0; y < height_; y += band)
+    g.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width_, std::min(band, height_ - y), fmt, GL_UNSIGNED_BYTE, zeros.data());
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (alpha) {
+    // Sampled like the RGBA glyphs were: white, coverage in alpha; the shaders need not know.
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  }
+}
+
 const std::shared_ptr<Texture>& Texture::White() {
   static const std::shared_ptr<Texture> white =
       std::make_shared<Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255}, TextureWrap::Repeat, false);
@@ -70,6 +218,7 @@ const std::shared_ptr<Texture>& Texture::White() {
 
 uint32_t Texture::PixelAt(int x, int y) const {
   Paint();
+  if (pixels_.empty()) return 0;
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
@@ -77,6 +226,8 @@ uint32_t Texture::PixelAt(int x, int y) const {
 }
 
 void Texture::Update(std::vector<uint8_t> rgba) {
+  if (gpuOnly_) return;
+  Paint();  // a painting worker must be done with it first
   paint_ = nullptr;
   rgba.resize(pixels_.size(), 255);
   pixels_ = std::move(rgba);
@@ -86,6 +237,18 @@ void Texture::Update(std::vector<uint8_t> rgba) {
 
 void Texture::UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return;
+  if (gpuOnly_) {
+    if (!gl::Available()) return;
+    // Written between draws (a glyph laid out mid-frame): whatever the caller had bound stays bound.
+    GLint previous = 0;
+    gl::f.GetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GlId();
+    gl::f.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::f.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, format_ == TextureFormat::Alpha ? GL_RED : GL_RGBA,
+                        GL_UNSIGNED_BYTE, rgba);
+    gl::f.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return;
+  }
   Paint();
   for (int row = 0; row < h; ++row)
     std::memcpy(&pixels_[((static_cast<size_t>(y) + row) * width_ + x) * 4], rgba + static_cast<size_t>(row) * w * 4,
@@ -111,6 +274,10 @@ unsigned Texture::GlId() {
     fresh = true;
   }
   g.BindTexture(GL_TEXTURE_2D, glId_);
+  if (gpuOnly_) {
+    if (fresh) CreateGpuOnly();
+    return glId_;
+  }
   if (fresh || dirty_) {
     Paint();
     bool mip = smooth_ && wrap_ == TextureWrap::Repeat;

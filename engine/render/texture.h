@@ -1,15 +1,19 @@
 #pragma once
 // An RGBA8 image that can be drawn. The pixels stay on the CPU so a texture can be made before
 // any window exists (headless runs, tests) and uploaded lazily to whichever GL context draws it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace pk {
 
 enum class TextureWrap : uint8_t { Clamp, Repeat };
+// Alpha: one byte a pixel, sampled as white with that alpha (text coverage).
+enum class TextureFormat : uint8_t { Rgba, Alpha };
 
 class Texture {
  public:
@@ -23,6 +27,21 @@ class Texture {
   // pixels — drawing it, reading them — so looks that are not on screen cost nothing at start.
   static std::shared_ptr<Texture> Deferred(int width, int height, std::function<std::vector<uint8_t>()> paint,
                                            TextureWrap wrap = TextureWrap::Clamp, bool smooth = true);
+  // Lives only in GL: no pixels are kept here, and UpdateRegion writes straight into the current
+  // context (without one it does nothing). For the glyph atlases, which nothing on the CPU reads.
+  // Starts transparent; a new GL context gets a new, transparent texture (see glGeneration()).
+  static std::shared_ptr<Texture> GpuOnly(int width, int height, TextureFormat format);
+  // Queues a deferred texture whose painter touches nothing shared (pure pixel work) to be painted
+  // on a worker thread once the game's first frames are on screen, so the screen that shows it
+  // later finds it ready instead of stalling a frame. Drawing it sooner paints it there and then.
+  static void PaintInBackground(const std::shared_ptr<Texture>& texture);
+  // The renderer's once-a-frame call: starts the worker after the first frames and lets go (on
+  // this, the GL thread) of the textures it has finished.
+  static void BackgroundPaintingTick();
+  // Waits for the picture being painted and drops the queue; the next tick starts afresh.
+  static void StopBackgroundPainting();
+  // Nothing queued and nothing being painted.
+  static bool BackgroundPaintingIdle();
   // A shared 1x1 white texture (plain colour through the textured shaders).
   static const std::shared_ptr<Texture>& White();
 
@@ -34,12 +53,17 @@ class Texture {
     Paint();
     return pixels_;
   }
+  TextureFormat format() const { return format_; }
+  bool gpuOnly() const { return gpuOnly_; }
+  // The GL context generation the texture's GL object was made in (0: none yet).
+  uint64_t glGeneration() const { return glGeneration_; }
   // False while a deferred texture has not been painted yet.
-  bool painted() const { return !paint_; }
+  bool painted() const { return painted_.load(std::memory_order_acquire); }
   // RGBA of a pixel, (0,0) = top left (the file's first pixel).
   uint32_t PixelAt(int x, int y) const;
 
   // Replaces (part of) the pixels; re-uploaded on next use. Rows top first, like FromPixels.
+  // GPU-only textures take UpdateRegion only, with pixels of their format (1 or 4 bytes).
   void Update(std::vector<uint8_t> rgba);
   void UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba);
 
@@ -55,9 +79,15 @@ class Texture {
   int width_, height_;
   TextureWrap wrap_;
   bool smooth_;
+  TextureFormat format_ = TextureFormat::Rgba;
+  bool gpuOnly_ = false;
+  void CreateGpuOnly();
   void Paint() const;
   mutable std::vector<uint8_t> pixels_;
   mutable std::function<std::vector<uint8_t>()> paint_;
+  // A deferred texture may be painted by the worker while the main thread asks for its pixels.
+  mutable std::atomic<bool> painted_{true};
+  mutable std::mutex paintMutex_;
   unsigned glId_ = 0;
   uint64_t glGeneration_ = 0;  // which GL context glId_ belongs to
   bool dirty_ = true;

@@ -169,6 +169,7 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
   // Another copy of the game holding the file briefly should not count as damage.
   sqlite3_busy_timeout(db_, 500);
 
+  bool fresh = false;  // nothing in the file yet: a new game
   // Look before touching anything: a damaged or foreign file is kept aside exactly as it was.
   {
     sqlite3_stmt* st = nullptr;
@@ -193,6 +194,7 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
     int ours = rc == SQLITE_ROW ? sqlite3_column_int(st, 1) : 0;
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW) return fail(rc);
+    fresh = objects == 0;
     bool foreignFile = objects > 0 && ours == 0;
     if (ours > 0) {  // a table of that name, but is it ours?
       rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM kv LIMIT 0", -1, &st, nullptr);
@@ -207,6 +209,9 @@ KeyValueStore::OpenResult KeyValueStore::TryOpen(const std::string& file, std::s
     }
   }
 
+  // Turning a new, empty file to WAL goes through the old rollback journal, whose syncs cost a
+  // fresh data folder most of a second on a busy disk. There is nothing to lose in it yet.
+  if (fresh) sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   {
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
@@ -388,11 +393,16 @@ bool KeyValueStore::Backup() {
   if (!db_ || memoryOnly_ || path_.empty()) return false;
   Flush();
   const std::string target = backupPath();
+  // Quitting right after going to the background copies nothing new.
+  if (commits_ == backedUpCommits_ && Exists(target)) return true;
   const std::string tmp = target + "-tmp";
   std::error_code ec;
   fs::remove(tmp, ec);
   sqlite3* dest = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  // The copy is a new file that only replaces the old backup once complete, so it needs no
+  // journal and no syncs: each would stall the frame taking it (and quitting) on a busy disk.
+  if (rc == SQLITE_OK) rc = sqlite3_exec(dest, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", db_, "main");
     if (b) {
@@ -406,6 +416,7 @@ bool KeyValueStore::Backup() {
   if (rc == SQLITE_OK) rc = sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
   sqlite3_close_v2(dest);
   if (rc == SQLITE_OK) fs::rename(tmp, target, ec);
+  if (rc == SQLITE_OK && !ec) backedUpCommits_ = commits_;
   if (rc != SQLITE_OK || ec) {
     fs::remove(tmp, ec);
     Log::Warning("Saved store: backup to ", target, " failed (", rc != SQLITE_OK ? sqlite3_errstr(rc) : ec.message(), ")");

@@ -151,6 +151,7 @@ class KeyValueStore final : public Service {
   Map values_;
   std::vector<Map::value_type*> dirty_;  // node pointers stay valid: nothing is ever erased
   uint64_t commits_ = 0;
+  uint64_t backedUpCommits_ = UINT64_MAX;  // commits_ when the backup was last copied
   uint64_t serial_ = 0;
   bool recovered_ = false;
   Recovery recovery_ = Recovery::None;

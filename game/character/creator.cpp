@@ -2,6 +2,8 @@
 
 #include "engine/animation/animator.h"
 #include "game/character/pufkin_animation.h"
+#include "game/character/pufkin_look_at.h"
+#include "game/character/test.h"
 #include "game/character/pufkin_ragdoll.h"
 #include "game/character/pufkin_slaps.h"
 #include "game/character/pufkin_template.h"
@@ -26,6 +28,9 @@ void AdaptPufkinForRoom(pk::Object& pufkin) {
   if (auto* anim = pufkin.GetComponent<PufkinAnimation>()) anim->idleAnimation = true;
   if (auto* ragdoll = pufkin.GetComponent<PufkinRagdoll>()) ragdoll->DestroyRagdollComponents();
   DestroyRootBody(pufkin);
+  // After the animator on the same object, so its turn lands on the pose of the frame.
+  if (!pufkin.GetComponent<PufkinLookAt>()) pufkin.AddComponent<PufkinLookAt>();
+  if (!pufkin.GetComponent<Test>()) AddDevTest(pufkin);
 }
 
 }  // namespace pufkin

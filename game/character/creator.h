@@ -21,7 +21,8 @@ class Creator final : public pk::Component {
 };
 
 // The room's adaptations, right after CreatePufkin: slap targets on, idle animations on, no
-// rag-doll bodies or joints, no root body or capsule.
+// rag-doll bodies or joints, no root body or capsule; he looks toward the finger, and in
+// development builds carries the developer's Test helper.
 void AdaptPufkinForRoom(pk::Object& pufkin);
 
 }  // namespace pufkin

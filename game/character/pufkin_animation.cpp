@@ -24,15 +24,38 @@ void PufkinAnimation::Start() {
 
 bool PufkinAnimation::isFree() const { return IsPufkinFree(animator_.Get()); }
 
+void PufkinAnimation::DrawNextDelay() {
+  nextRandomAnimationTime = static_cast<float>(world().random().Range(3, 8));
+  idleTimer = 0;
+}
+
 void PufkinAnimation::Update(const pk::Time& time) {
   if (!idleAnimation) return;
   idleTimer += time.deltaTime;
   if (!(idleTimer > nextRandomAnimationTime)) return;
-  nextRandomAnimationTime = static_cast<float>(world().random().Range(3, 8));
-  idleTimer = 0;
+  DrawNextDelay();
   if (!isFree() || randomAnimationTriggers.empty()) return;
-  int pick = world().random().Range(0, static_cast<int>(randomAnimationTriggers.size()));
-  SetAnimationTrigger(randomAnimationTriggers[static_cast<size_t>(pick)]);
+  // Uniform over the moves other than the last one, so no move plays twice in a row (counted
+  // in place: the room's frames allocate nothing).
+  const size_t n = randomAnimationTriggers.size();
+  size_t last = n;
+  for (size_t i = 0; i < n && n > 1; ++i)
+    if (randomAnimationTriggers[i] == idleName) last = i;
+  const int choices = static_cast<int>(last < n ? n - 1 : n);
+  size_t pick = static_cast<size_t>(world().random().Range(0, choices));
+  if (last < n && pick >= last) ++pick;
+  idleName = randomAnimationTriggers[pick];
+  ++idleCount;
+  SetAnimationTrigger(idleName);
+}
+
+bool PufkinAnimation::StartIdle(std::string_view trigger) {
+  if (!isFree()) return false;
+  idleName = std::string(trigger);
+  ++idleCount;
+  SetAnimationTrigger(trigger);
+  DrawNextDelay();
+  return true;
 }
 
 void PufkinAnimation::SetAnimationTrigger(std::string_view triggerName) {
@@ -53,6 +76,8 @@ void PufkinAnimation::Dump(nlohmann::json& out) const {
   out["isFree"] = isFree();
   out["idleAnimation"] = idleAnimation;
   out["nextRandomAnimationTime"] = nextRandomAnimationTime;
+  out["idleName"] = idleName;
+  out["idleCount"] = idleCount;
 }
 
 }  // namespace pufkin

@@ -30,12 +30,19 @@ class PufkinAnimation final : public pk::Component {
 
   float nextRandomAnimationTime = 0;
   float idleTimer = 0;
+  // The idle trigger drawn last ("" before the first); the next draw never repeats it, so two
+  // moves in a row always differ.
+  std::string idleName;
+  int idleCount = 0;  // idles started since he was made
 
   bool isFree() const;
   // Plays the clip on the voice channel (unless it is busy) and moves the mouth for the clip's
   // length either way.
   void SayClip(const pk::AudioClipPtr& clipToSay);
   void SetAnimationTrigger(std::string_view triggerName);
+  // Starts one of the idle moves now (the greeting's wave) and counts it as the last draw, so the
+  // scheduler neither repeats it next nor starts another at once. False when he is not free.
+  bool StartIdle(std::string_view trigger);
   pk::Animator* animator() const { return animator_.Get(); }
 
   void Dump(nlohmann::json& out) const override;
@@ -45,6 +52,7 @@ class PufkinAnimation final : public pk::Component {
   void Update(const pk::Time& time) override;
 
  private:
+  void DrawNextDelay();
   pk::Handle<pk::Animator> animator_;
 };
 

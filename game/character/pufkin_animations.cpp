@@ -1,5 +1,6 @@
 #include "game/character/pufkin_animations.h"
 
+#include <cmath>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -101,6 +102,119 @@ ClipPtr Bounce() {
                       K(1.6f, 0, 0, -kArmRestZ)});
   c->Scale(kTorso, {K(0, 1, 1, 1), K(0.2f, 1.05f, 0.93f, 1.05f), K(0.45f, 0.97f, 1.04f, 0.97f), K(0.7f, 1, 1, 1),
                     K(0.9f, 1.05f, 0.93f, 1.05f), K(1.15f, 0.97f, 1.04f, 0.97f), K(1.6f, 1, 1, 1)});
+  return c;
+}
+
+// His weight slides onto one leg and back: the hip drops on the free side, the body leans over
+// the standing leg, the head tilts to keep his eyes level.
+ClipPtr ShiftWeight() {
+  auto c = NewClip("idle_shift", 2.8f, false);
+  const float h = kHipsHeight;
+  c->Position(kHips, {K(0, 0, h, 0), K(0.66f, 0.045f, h - 0.015f, 0), K(1.81f, 0.045f, h - 0.015f, 0), K(2.8f, 0, h, 0)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.66f, 0, 0, 4), K(1.81f, 0, 0, 4), K(2.8f, 0, 0, 0)});
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.74f, 0, -6, -6), K(1.81f, 0, -6, -6), K(2.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.82f, 3, 6, 5), K(1.73f, 3, 6, 5), K(2.8f, 0, 0, 0)});
+  c->Rotation(kLegR, {K(0, 0, 0, 0), K(0.66f, 10, 0, -4), K(1.81f, 10, 0, -4), K(2.8f, 0, 0, 0)});
+  c->Rotation(kFootR, {K(0, 0, 0, 0), K(0.66f, -8, 12, 0), K(1.81f, -8, 12, 0), K(2.8f, 0, 0, 0)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.74f, 0, 0, -kArmRestZ - 6), K(1.81f, 0, 0, -kArmRestZ - 6),
+                      K(2.8f, 0, 0, -kArmRestZ)});
+  return c;
+}
+
+// Paws behind his back, toes tapping a tune only he hears, the head nodding along.
+ClipPtr TapFoot() {
+  auto c = NewClip("idle_tap", 2.6f, false);
+  std::vector<Keyframe> foot{K(0, 0, 0, 0), K(0.3f, 0, 0, 0)};
+  std::vector<Keyframe> head{K(0, 0, 0, 0), K(0.3f, 0, 0, 4)};
+  for (int i = 0; i < 4; ++i) {
+    const float t = 0.45f + 0.42f * static_cast<float>(i);
+    foot.push_back(K(t, 28, 0, 0));
+    foot.push_back(K(t + 0.18f, 0, 0, 0));
+    head.push_back(K(t, -5, 0, 4));
+    head.push_back(K(t + 0.18f, 2, 0, 4));
+  }
+  foot.push_back(K(2.6f, 0, 0, 0));
+  head.push_back(K(2.6f, 0, 0, 0));
+  c->Rotation(kFootL, foot);
+  c->Rotation(kHead, head);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.35f, -38, 0, 4), K(2.25f, -38, 0, 4), K(2.6f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.35f, -38, 0, -4), K(2.25f, -38, 0, -4), K(2.6f, 0, 0, -kArmRestZ)});
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.4f, 0, 0, -2), K(2.2f, 0, 0, -2), K(2.6f, 0, 0, 0)});
+  return c;
+}
+
+// Both paws on his round belly, rubbing little circles: full and happy.
+ClipPtr RubBelly() {
+  auto c = NewClip("idle_rub", 2.8f, false);
+  // Forward and in from the shoulders, so the paws meet the belly.
+  std::vector<Keyframe> left{K(0, 0, 0, kArmRestZ), K(0.45f, 50, 0, -25)};
+  std::vector<Keyframe> right{K(0, 0, 0, -kArmRestZ), K(0.45f, 50, 0, 25)};
+  for (int i = 0; i < 6; ++i) {
+    const float t = 0.65f + 0.28f * static_cast<float>(i);
+    const float a = static_cast<float>(i) * 1.5708f;
+    left.push_back(K(t, 50 + 8 * std::sin(a), 0, -25 + 6 * std::cos(a)));
+    right.push_back(K(t, 50 + 8 * std::cos(a), 0, 25 - 6 * std::sin(a)));
+  }
+  left.push_back(K(2.8f, 0, 0, kArmRestZ));
+  right.push_back(K(2.8f, 0, 0, -kArmRestZ));
+  c->Rotation(kArmL, left);
+  c->Rotation(kArmR, right);
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.5f, 7, 0, 0), K(2.35f, 7, 0, 0), K(2.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.5f, -10, 0, 6), K(1.4f, -10, 0, -6), K(2.3f, -10, 0, 6), K(2.8f, 0, 0, 0)});
+  c->Scale("Hips/Torso/Belly", {K(0, 1, 1, 1), K(0.8f, 1.04f, 0.97f, 1.05f), K(1.1f, 0.98f, 1.02f, 0.98f), K(1.4f, 1.03f, 0.98f, 1.04f),
+                                K(1.7f, 0.99f, 1.01f, 0.99f), K(2.0f, 1.03f, 0.98f, 1.03f), K(2.8f, 1, 1, 1)});
+  return c;
+}
+
+// Humming to himself: a slow sway from side to side, eyes half up, arms swinging loose.
+ClipPtr HumSway() {
+  auto c = NewClip("idle_hum", 2.8f, false);
+  c->Rotation(kHips, {K(0, 0, 0, 0), K(0.47f, 0, 0, 5), K(1.17f, 0, 0, -5), K(1.87f, 0, 0, 5), K(2.41f, 0, 0, -2), K(2.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.54f, 6, 0, -9), K(1.24f, 6, 0, 9), K(1.94f, 6, 0, -9), K(2.41f, 3, 0, 3), K(2.8f, 0, 0, 0)});
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.47f, 12, 0, kArmRestZ + 10), K(1.17f, -8, 0, kArmRestZ + 4),
+                      K(1.87f, 12, 0, kArmRestZ + 10), K(2.8f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.47f, -8, 0, -kArmRestZ - 4), K(1.17f, 12, 0, -kArmRestZ - 10),
+                      K(1.87f, -8, 0, -kArmRestZ - 4), K(2.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kTail, {K(0, 0, 0, 0), K(0.47f, 0, 18, 0), K(1.17f, 0, -18, 0), K(1.87f, 0, 18, 0), K(2.8f, 0, 0, 0)});
+  return c;
+}
+
+// Up on his toes, a paw over his eyes, peering at the window (on the screen's left).
+ClipPtr PeekWindow() {
+  auto c = NewClip("idle_peek", 2.8f, false);
+  const float h = kHipsHeight;
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.52f, 10, 28, 4), K(1.31f, 12, 31, 0), K(2.01f, 10, 27, 5), K(2.8f, 0, 0, 0)});
+  c->Rotation(kTorso, {K(0, 0, 0, 0), K(0.52f, 4, 12, 0), K(2.1f, 4, 12, 0), K(2.8f, 0, 0, 0)});
+  c->Position(kHips, {K(0, 0, h, 0), K(0.52f, 0, h + 0.06f, 0), K(2.1f, 0, h + 0.06f, 0), K(2.8f, 0, h, 0)});
+  c->Rotation(kFootL, {K(0, 0, 0, 0), K(0.52f, -14, 0, 0), K(2.1f, -14, 0, 0), K(2.8f, 0, 0, 0)});
+  c->Rotation(kFootR, {K(0, 0, 0, 0), K(0.52f, -14, 0, 0), K(2.1f, -14, 0, 0), K(2.8f, 0, 0, 0)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.52f, -25, 0, -152), K(2.1f, -25, 0, -152), K(2.8f, 0, 0, -kArmRestZ)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.61f, 0, 0, -24), K(2.01f, 0, 0, -24), K(2.8f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.61f, 0, 0, 24), K(2.01f, 0, 0, 24), K(2.8f, 0, 0, 15)});
+  return c;
+}
+
+// "Who knows?": shoulders up, paws out, head cocked.
+ClipPtr Shrug() {
+  auto c = NewClip("idle_shrug", 1.8f, false);
+  c->Rotation(kArmL, {K(0, 0, 0, kArmRestZ), K(0.35f, 35, 0, 55), K(1.2f, 35, 0, 55), K(1.8f, 0, 0, kArmRestZ)});
+  c->Rotation(kArmR, {K(0, 0, 0, -kArmRestZ), K(0.35f, 35, 0, -55), K(1.2f, 35, 0, -55), K(1.8f, 0, 0, -kArmRestZ)});
+  c->Position(kHead, {K(0, 0, 0, 0), K(0.35f, 0, -0.05f, 0), K(1.2f, 0, -0.05f, 0), K(1.8f, 0, 0, 0)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.35f, 0, 0, 12), K(1.2f, 0, 0, 12), K(1.8f, 0, 0, 0)});
+  c->Scale(kTorso, {K(0, 1, 1, 1), K(0.35f, 1.03f, 0.97f, 1.03f), K(1.2f, 1.03f, 0.97f, 1.03f), K(1.8f, 1, 1, 1)});
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.35f, 0, 0, -28), K(1.2f, 0, 0, -28), K(1.8f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.35f, 0, 0, 28), K(1.2f, 0, 0, 28), K(1.8f, 0, 0, 15)});
+  return c;
+}
+
+// The ears flick one after the other, then both; he blinks up at them.
+ClipPtr EarWiggle() {
+  auto c = NewClip("idle_ears", 1.7f, false);
+  c->Rotation(kEarL, {K(0, 0, 0, -15), K(0.15f, 0, 0, -40), K(0.3f, 0, 0, -5), K(0.45f, 0, 0, -15), K(1.0f, 0, 0, -15),
+                      K(1.12f, 0, 0, -38), K(1.26f, 0, 0, -8), K(1.4f, 0, 0, -34), K(1.7f, 0, 0, -15)});
+  c->Rotation(kEarR, {K(0, 0, 0, 15), K(0.5f, 0, 0, 15), K(0.65f, 0, 0, 40), K(0.8f, 0, 0, 5), K(0.95f, 0, 0, 15),
+                      K(1.12f, 0, 0, 38), K(1.26f, 0, 0, 8), K(1.4f, 0, 0, 34), K(1.7f, 0, 0, 15)});
+  c->Rotation(kHead, {K(0, 0, 0, 0), K(0.3f, 8, 0, -4), K(0.8f, 8, 0, 4), K(1.3f, 6, 0, 0), K(1.7f, 0, 0, 0)});
   return c;
 }
 
@@ -337,13 +451,37 @@ ClipPtr Disco() {
   return c;
 }
 
-// --- additive: breathing for every state (chest rises, head and arms ride along).
+// --- additive, under everything he does: breathing (the chest rises, head and arms ride along),
+// ears that never quite hold still, a soft belly jiggle and a slow shift of his weight. The
+// periods are unlike (3.2, 2.1 and 1.3 s, 12.8 s for the weight), so the sum never looks looped.
 ClipPtr Breathe() {
-  auto c = NewClip("breathe", 3.2f, true);
-  c->Scale(kTorso, {K(0, 1, 1, 1), K(1.4f, 1.03f, 1.035f, 1.03f), K(3.2f, 1, 1, 1)});
-  c->Position(kHead, {K(0, 0, 0, 0), K(1.4f, 0, 0.018f, 0), K(3.2f, 0, 0, 0)});
-  c->Rotation(kArmL, {K(0, 0, 0, 0), K(1.4f, 0, 0, 2), K(3.2f, 0, 0, 0)});
-  c->Rotation(kArmR, {K(0, 0, 0, 0), K(1.4f, 0, 0, -2), K(3.2f, 0, 0, 0)});
+  constexpr float kLength = 12.8f;
+  auto c = NewClip("breathe", kLength, true);
+  auto wave = [](float period, float amplitude, float phase, auto&& make) {
+    std::vector<Keyframe> keys;
+    const int steps = static_cast<int>(std::lround(kLength / period * 4));
+    for (int i = 0; i <= steps; ++i) {
+      const float t = kLength * static_cast<float>(i) / static_cast<float>(steps);
+      keys.push_back(make(t, amplitude * std::sin(2 * pk::kPi * t / period + phase)));
+    }
+    return keys;
+  };
+  // Breath: 4 breaths a loop.
+  c->Scale(kTorso, wave(3.2f, 1, -1.5708f, [](float t, float v) {
+    const float b = (v + 1) * 0.5f;
+    return K(t, 1 + 0.03f * b, 1 + 0.035f * b, 1 + 0.03f * b);
+  }));
+  c->Position(kHead, wave(3.2f, 0.009f, -1.5708f, [](float t, float v) { return K(t, 0, v + 0.009f, 0); }));
+  c->Rotation(kArmL, wave(3.2f, 1, -1.5708f, [](float t, float v) { return K(t, 0, 0, 1 + v); }));
+  c->Rotation(kArmR, wave(3.2f, 1, -1.5708f, [](float t, float v) { return K(t, 0, 0, -1 - v); }));
+  // Ears: small unequal wobbles, out of step with each other.
+  c->Rotation(kEarL, wave(2.1333f, 3, 0, [](float t, float v) { return K(t, v * 0.4f, 0, v); }));
+  c->Rotation(kEarR, wave(1.6f, 2.5f, 1.2f, [](float t, float v) { return K(t, v * 0.4f, 0, v); }));
+  // Belly: a soft jiggle riding on the breath.
+  c->Scale("Hips/Torso/Belly", wave(1.28f, 0.018f, 0, [](float t, float v) { return K(t, 1 + v, 1 - v, 1 + v * 0.6f); }));
+  // Weight: once a loop from one leg to the other.
+  c->Rotation(kHips, wave(kLength, 1.4f, 0, [](float t, float v) { return K(t, 0, v * 0.8f, v); }));
+  c->Position(kHips, wave(kLength, 0.012f, 0, [](float t, float v) { return K(t, v, -std::abs(v) * 0.3f, 0); }));
   return c;
 }
 
@@ -354,7 +492,10 @@ void AddBreathing(pk::AnimatorController& c) {
 
 }  // namespace
 
-std::vector<std::string> IdleTriggers() { return {"Wave", "LookAround", "ScratchHead", "Yawn", "Stretch", "Bounce"}; }
+std::vector<std::string> IdleTriggers() {
+  return {"Wave",     "LookAround", "ScratchHead", "Yawn",       "Stretch", "Bounce",   "ShiftWeight",
+          "TapFoot", "RubBelly",   "HumSway",     "PeekWindow", "Shrug",   "EarWiggle"};
+}
 
 std::vector<std::string> TrickTriggers() {
   return {"Dance", "Sit", "Stand", "Jump", "Spin", "Bow", "Zhopa", "Twist", "Robot", "Cartwheel", "DuckDance",
@@ -365,9 +506,12 @@ pk::AnimatorControllerPtr RoomAnimatorController() {
   static const pk::AnimatorControllerPtr kController = [] {
     auto c = std::make_shared<pk::AnimatorController>("PufkinRoom");
     c->AddState("stay", Stay());
-    const std::pair<const char*, ClipPtr> idles[] = {{"Wave", Wave()},   {"LookAround", LookAround()},
-                                                     {"ScratchHead", ScratchHead()}, {"Yawn", Yawn()},
-                                                     {"Stretch", Stretch()}, {"Bounce", Bounce()}};
+    const std::pair<const char*, ClipPtr> idles[] = {
+        {"Wave", Wave()},         {"LookAround", LookAround()}, {"ScratchHead", ScratchHead()},
+        {"Yawn", Yawn()},         {"Stretch", Stretch()},       {"Bounce", Bounce()},
+        {"ShiftWeight", ShiftWeight()}, {"TapFoot", TapFoot()}, {"RubBelly", RubBelly()},
+        {"HumSway", HumSway()},   {"PeekWindow", PeekWindow()}, {"Shrug", Shrug()},
+        {"EarWiggle", EarWiggle()}};
     for (const auto& [trigger, clip] : idles) {
       c->AddState(clip->name, clip);
       c->AddTriggerTransition("stay", clip->name, trigger, 0.25f);

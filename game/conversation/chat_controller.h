@@ -59,6 +59,9 @@ class ChatController final : public pk::Component {
   std::vector<std::string> usedRandomQ;
 
   void PlayAnswer(std::string_view data);
+  // Pufkin says the clip (mouth and voice) and the bubble shows `text` for the clip's length;
+  // also the room's own lines, such as his greeting.
+  void Say(const pk::AudioClipPtr& clip, const std::string& text);
   void PlayAnswerFromInput();
   // The message must be lower-cased already (LowerText).
   const Item* GetAnswerNew(std::string_view message);
@@ -89,7 +92,6 @@ class ChatController final : public pk::Component {
   pk::Routine DownloadClip(std::string name);
   void OnRecognized(std::string text);
   void SayError();
-  void Say(const pk::AudioClipPtr& clip, const std::string& text);
   void HideBubble();
 
   int clipDownloads_ = 0;

@@ -165,16 +165,23 @@ void DrawBrumka(Paint& p, float cx, float cy, float s) {
   p.Ellipse(X(5), Y(-47), 4 * s, 8 * s, furDark, 20);
 }
 
+// One picture for the whole run, `w` x `h`, painted off the main thread once the room's first
+// frames are on screen (or when a game first draws it, if that is sooner): the start does not wait
+// for games nobody has opened yet. Each instantiation keeps its own picture.
 template <class F>
-pk::TexturePtr Once(F make) {
-  static pk::TexturePtr t = make();
+pk::TexturePtr Once(int w, int h, pk::TextureWrap wrap, F make) {
+  static pk::TexturePtr t = [&] {
+    auto texture = pk::Texture::Deferred(w, h, [make] { return make()->pixels(); }, wrap, true);
+    pk::Texture::PaintInBackground(texture);
+    return texture;
+  }();
   return t;
 }
 
 }  // namespace
 
 pk::TexturePtr Brumka() {
-  return Once([] {
+  return Once(128, 128, pk::TextureWrap::Clamp, [] {
     Paint p(128, 128);
     DrawBrumka(p, 64, 68, 1.1f);
     return p.Done();
@@ -182,7 +189,7 @@ pk::TexturePtr Brumka() {
 }
 
 pk::TexturePtr BrumkaShip() {
-  return Once([] {
+  return Once(160, 160, pk::TextureWrap::Clamp, [] {
     Paint p(160, 160);
     // the dome behind him, then Brumka, then the saucer over his lower half
     p.Ellipse(80, 70, 50, 52, Hex(0xBFE6FF, 0.55f));
@@ -200,7 +207,7 @@ pk::TexturePtr BrumkaShip() {
 }
 
 pk::TexturePtr Asteroid() {
-  return Once([] {
+  return Once(96, 96, pk::TextureWrap::Clamp, [] {
     Paint p(96, 96);
     std::vector<std::pair<float, float>> rock;
     for (int i = 0; i < 11; ++i) {
@@ -220,7 +227,7 @@ pk::TexturePtr Asteroid() {
 }
 
 pk::TexturePtr Comet() {
-  return Once([] {
+  return Once(96, 128, pk::TextureWrap::Clamp, [] {
     Paint p(96, 128);
     for (int i = 0; i < 6; ++i) {
       const float t = static_cast<float>(i) / 6;
@@ -234,7 +241,7 @@ pk::TexturePtr Comet() {
 }
 
 pk::TexturePtr BonusStar() {
-  return Once([] {
+  return Once(96, 96, pk::TextureWrap::Clamp, [] {
     Paint p(96, 96);
     p.Circle(48, 48, 44, Hex(0xFFF1A8, 0.35f));
     p.Star(48, 50, 40, 18, 5, Hex(0xE39B1E));
@@ -245,7 +252,7 @@ pk::TexturePtr BonusStar() {
 }
 
 pk::TexturePtr Blast() {
-  return Once([] {
+  return Once(128, 128, pk::TextureWrap::Clamp, [] {
     Paint p(128, 128);
     p.Star(64, 64, 62, 34, 9, Hex(0xFF6A3D));
     p.Star(64, 64, 48, 26, 9, Hex(0xFFB938), -70);
@@ -255,7 +262,7 @@ pk::TexturePtr Blast() {
 }
 
 pk::TexturePtr SpaceTile() {
-  return Once([] {
+  return Once(256, 256, pk::TextureWrap::Repeat, [] {
     Paint p(256, 256);
     p.Each([](int x, int y) {
       // Round the tile both ways: the sky scrolls and repeats across the screen.
@@ -297,7 +304,7 @@ pk::TexturePtr Lollipop(int kind) {
 }
 
 pk::TexturePtr Coin() {
-  return Once([] {
+  return Once(64, 64, pk::TextureWrap::Clamp, [] {
     Paint p(64, 64);
     p.Circle(32, 32, 30, Hex(0xD98E1E));
     p.Circle(32, 31, 26, Hex(0xFFC233));
@@ -308,7 +315,7 @@ pk::TexturePtr Coin() {
 }
 
 pk::TexturePtr Apple() {
-  return Once([] {
+  return Once(96, 96, pk::TextureWrap::Clamp, [] {
     Paint p(96, 96);
     p.Line(48, 22, 52, 8, 5, Hex(0x7A4A2A));
     p.Ellipse(62, 14, 12, 6, Hex(0x5DBE6A), -25);
@@ -322,7 +329,7 @@ pk::TexturePtr Apple() {
 }
 
 pk::TexturePtr Sight() {
-  return Once([] {
+  return Once(128, 128, pk::TextureWrap::Clamp, [] {
     Paint p(128, 128);
     p.Ring(64, 64, 44, 8, Hex(0xFFFFFF, 0.85f));
     p.Ring(64, 64, 44, 5, Hex(0xE8334A));
@@ -336,7 +343,7 @@ pk::TexturePtr Sight() {
 }
 
 pk::TexturePtr Target() {
-  return Once([] {
+  return Once(256, 256, pk::TextureWrap::Clamp, [] {
     Paint p(256, 256);
     const uint32_t rings[] = {0xE9C27A, 0xFFFFFF, 0xF2677A, 0xFFFFFF, 0x6D8BF5, 0xFFFFFF};
     p.Circle(128, 128, 124, Hex(0x9C6840));
@@ -346,7 +353,7 @@ pk::TexturePtr Target() {
 }
 
 pk::TexturePtr Burrow() {
-  return Once([] {
+  return Once(160, 96, pk::TextureWrap::Clamp, [] {
     Paint p(160, 96);
     p.Ellipse(80, 56, 76, 36, Hex(0x9C6840));
     p.Ellipse(80, 54, 70, 30, Hex(0xB98454));
@@ -357,7 +364,7 @@ pk::TexturePtr Burrow() {
 }
 
 pk::TexturePtr Grass() {
-  return Once([] {
+  return Once(256, 256, pk::TextureWrap::Repeat, [] {
     Paint p(256, 256);
     p.Each([](int x, int y) {
       const float n = 0.03f * std::sin(static_cast<float>(x) * 0.098f + std::sin(static_cast<float>(y) * 0.049f) * 2) +
@@ -388,7 +395,7 @@ pk::TexturePtr Grass() {
 }
 
 pk::TexturePtr Sky() {
-  return Once([] {
+  return Once(128, 224, pk::TextureWrap::Clamp, [] {
     Paint p(128, 224);
     p.Each([](int, int y) {
       const float t = static_cast<float>(y) / 223;
@@ -402,7 +409,7 @@ pk::TexturePtr Sky() {
 }
 
 pk::TexturePtr Field() {
-  return Once([] {
+  return Once(256, 256, pk::TextureWrap::Clamp, [] {
     Paint p(256, 256);
     p.Each([](int x, int y) {
       const bool light = ((x / 32) + (y / 32)) % 2 == 0;
@@ -414,7 +421,7 @@ pk::TexturePtr Field() {
 }
 
 pk::TexturePtr SoftDot() {
-  return Once([] {
+  return Once(64, 64, pk::TextureWrap::Clamp, [] {
     Paint p(64, 64);
     p.Each([](int x, int y) {
       const float d = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f) / 32;
@@ -426,7 +433,7 @@ pk::TexturePtr SoftDot() {
 }
 
 pk::TexturePtr Dot() {
-  return Once([] {
+  return Once(64, 64, pk::TextureWrap::Clamp, [] {
     Paint p(64, 64);
     p.Circle(32, 32, 29, Color::White());
     return p.Done();

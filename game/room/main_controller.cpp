@@ -16,6 +16,7 @@
 #include "game/character/creator.h"
 #include "game/character/emotion_controller.h"
 #include "game/character/eyes_controller.h"
+#include "game/character/pufkin_look_at.h"
 #include "game/character/pufkin_template.h"
 #include "game/character/touch_zone.h"
 #include "game/room/room_quality.h"
@@ -81,6 +82,7 @@ void MainController::CreatePufkin() {
   if (!made) return;
   AdaptPufkinForRoom(*made);
   if (BearController* bear = bearController.Get()) bear->AttachPufkin(*made);
+  if (auto* look = made->GetComponent<PufkinLookAt>()) look->busy = [this] { return PufkinBusy(); };
   pufkin = made;
 }
 
@@ -219,6 +221,21 @@ void MainController::SetActiveAction(ActionType action, bool /*force*/) {
   if (action != ActionType::Sleep)
     if (EyesController* eyes = HolderEyes()) eyes->SetEyes(EyesType::Simple, 0);
   actionChanged.Publish(action);
+}
+
+// A care action has him, a dialog holds the room, or he is talking: his head stays his own.
+bool MainController::PufkinBusy() const {
+  switch (CurrentAction) {
+    case ActionType::Food:
+    case ActionType::Shower:
+    case ActionType::Sleep:
+    case ActionType::Fap: return true;
+    default: break;
+  }
+  if (world().timeScale() <= 0) return true;
+  SoundManager* sound = SoundManager::Instance.Get();
+  pk::AudioSource* voice = sound ? sound->voice.Get() : nullptr;
+  return voice && voice->isPlaying();
 }
 
 // Pufkin's face, through the character holder.

@@ -80,6 +80,10 @@ class MainController final : public pk::Component {
   // Announced after every SetActiveAction: the screens' own parts follow the care action.
   static inline pk::Event<ActionType> actionChanged;
   void TouchToZone(TouchZoneType type);
+  // True while something has a claim on Pufkin beyond his free animation state: a care action,
+  // a paused room (a dialog), a line he is saying. His look toward the finger and his greeting
+  // wait for it to pass.
+  bool PufkinBusy() const;
   void OpenGame(int gameNum);
   void _OpenDallScene_();
   void _ChangeGraphics_();

@@ -32,6 +32,7 @@
 #include "game/scenes/room_wardrobe.h"
 #include "game/scenes/scenes.h"
 #include "game/room/main_controller.h"
+#include "game/room/pufkin_greeting.h"
 #include "game/room/room_state.h"
 #include "game/state/values_controller.h"
 #include "game/ui/app_links.h"
@@ -154,6 +155,7 @@ void BuildMainScene(pk::World& world) {
     mc.roomQuality = quality;
   });
   MainController* room = state.mainController;
+  room->object().AddComponent<PufkinGreeting>();  // his hello once the room is his
 
   // The gameplay screen's buttons.
   for (size_t i = 0; i < hud.careButtons.size(); ++i) {

@@ -1,14 +1,17 @@
 #include "game/scenes/room_script_calls.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/animation/animator.h"
 #include "engine/automation/script_calls.h"
 #include "engine/core/world.h"
 #include "game/character/bear_controller.h"
 #include "game/character/emotion_controller.h"
+#include "game/character/pufkin_animation.h"
 #include "game/scenes/room_backgrounds.h"
 #include "game/room/main_controller.h"
 #include "game/state/save_manager.h"
@@ -169,6 +172,22 @@ void RegisterRoomScriptCalls() {
       return false;
     }
     face->SetEmotion(emotion, static_cast<float>(seconds));
+    return true;
+  });
+
+  // One of his idle moves now, as the scheduler would start it (for pictures of a given move).
+  RegisterCall("idle", [](pk::World&, const Args& args, std::string& error) {
+    if (!Want(args, 1, "idle TRIGGER", error)) return false;
+    PufkinAnimation* anim = PufkinAnimation::Instance.Get();
+    const auto& moves = anim ? anim->randomAnimationTriggers : std::vector<std::string>{};
+    if (std::find(moves.begin(), moves.end(), args[0]) == moves.end()) {
+      error = "no idle move " + args[0];
+      return false;
+    }
+    if (!anim->StartIdle(args[0])) {
+      error = "Pufkin is not free";
+      return false;
+    }
     return true;
   });
 }

@@ -18,6 +18,7 @@
 #include "game/scenes/room_parts.h"
 #include "game/shop/background_pictures.h"
 #include "game/shop/food_pictures.h"
+#include "game/shop/painter.h"
 #include "game/shop/window_shop.h"
 #include "game/sound/sound_assets.h"
 #include "game/state/save_manager.h"
@@ -39,13 +40,16 @@ pk::TexturePtr StripedWall() {
   return pk::ProceduralTextures::Wallpaper(256, Color::Hex(0xFFE9D6), Color::Hex(0xFBD3C2), Color::Hex(0xF29FAE));
 }
 
-// The picture of a background product: the room's own looks, then the page's new ones.
+// The picture of a background product: the room's own looks, then the page's new ones. The shop is
+// not on screen at start, so its pictures are painted off the main thread after the first frames.
 pk::TexturePtr BackgroundPicture(const std::string& name) {
-  if (name == kBrickWall) return room_textures::BrickWall();
-  if (name == kSpaceWall) return room_textures::SpaceWall();
-  if (name == kStripedWall) return StripedWall();
-  if (name == kForestWall) return room_textures::ForestWall();
-  return background_pictures::Paint(name);
+  pk::TexturePtr (*paint)() = nullptr;
+  if (name == kBrickWall) paint = [] { return room_textures::BrickWall(); };
+  if (name == kSpaceWall) paint = [] { return room_textures::SpaceWall(); };
+  if (name == kStripedWall) paint = StripedWall;
+  if (name == kForestWall) paint = [] { return room_textures::ForestWall(); };
+  if (!paint) return background_pictures::Paint(name);
+  return PaintLater(256, 256, pk::TextureWrap::Repeat, paint);
 }
 
 // A new look under the room's backgrounds, built like the room's own: back wall and side walls,

@@ -175,12 +175,15 @@ pk::TexturePtr Rainbow() {
 }  // namespace
 
 pk::TexturePtr Paint(std::string_view name) {
-  if (name == kSea) return Sea();
-  if (name == kCandy) return Candy();
-  if (name == kWinter) return Winter();
-  if (name == kBeach) return Beach();
-  if (name == kRainbow) return Rainbow();
-  return nullptr;
+  pk::TexturePtr (*paint)() = name == kSea      ? Sea
+                              : name == kCandy  ? Candy
+                              : name == kWinter ? Winter
+                              : name == kBeach  ? Beach
+                              : name == kRainbow ? Rainbow
+                                                 : nullptr;
+  if (!paint) return nullptr;
+  // Walls not on show are painted off the main thread after the first frames.
+  return PaintLater(kSize, kSize, pk::TextureWrap::Repeat, paint);
 }
 
 }  // namespace pufkin::background_pictures

@@ -1,5 +1,7 @@
 #include "game/shop/food_pictures.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -429,12 +431,15 @@ std::vector<std::string> PaintedFoodKinds() {
 bool IsFoodPictureKind(std::string_view kind) { return Kinds().find(kind) != Kinds().end(); }
 
 pk::TexturePtr PaintFood(const FoodPictureRecipe& recipe, int size) {
-  Painter p(size);
-  Ctx ctx{p, recipe.colors};
-  auto it = Kinds().find(recipe.kind);
-  if (it != Kinds().end()) it->second(ctx);
-  else Candy(ctx);
-  return p.Make();
+  size = std::max(size, 1);
+  return PaintLater(size, size, pk::TextureWrap::Clamp, [recipe, size] {
+    Painter p(size);
+    Ctx ctx{p, recipe.colors};
+    auto it = Kinds().find(recipe.kind);
+    if (it != Kinds().end()) it->second(ctx);
+    else Candy(ctx);
+    return p.Make();
+  });
 }
 
 }  // namespace pufkin

@@ -172,4 +172,16 @@ pk::TexturePtr Painter::Make(pk::TextureWrap wrap) {
   return pk::Texture::FromPixels(w_, h_, std::move(rgba), wrap, true);
 }
 
+pk::TexturePtr PaintLater(int width, int height, pk::TextureWrap wrap, std::function<pk::TexturePtr()> paint) {
+  auto texture = pk::Texture::Deferred(
+      width, height,
+      [paint = std::move(paint)] {
+        pk::TexturePtr made = paint();
+        return made ? made->pixels() : std::vector<uint8_t>{};
+      },
+      wrap, true);
+  pk::Texture::PaintInBackground(texture);
+  return texture;
+}
+
 }  // namespace pufkin

@@ -64,6 +64,11 @@ class Painter {
   std::vector<float> px_;  // rgba, row 0 at the bottom
 };
 
+// The picture `paint` makes (a Painter's work, touching nothing shared), painted on a worker
+// thread once the first frames are on screen, or when first drawn if that comes sooner: the start
+// does not wait for pictures of screens it does not show. `width` x `height` is its size.
+pk::TexturePtr PaintLater(int width, int height, pk::TextureWrap wrap, std::function<pk::TexturePtr()> paint);
+
 pk::Color Darker(pk::Color c, float k);
 pk::Color Lighter(pk::Color c, float k);
 

@@ -165,6 +165,30 @@ TEST(AudioSource, DisablingOrDestroyingTheObjectStopsIt) {
   EXPECT_TRUE(w.audio->PlayingSources().empty());
 }
 
+// Once the device has an effect's samples, the clip lets go of its own decoded copy; asking for
+// the samples again reads the file again, the same samples as before.
+TEST(AudioSource, PlayedEffectsKeepNoSecondCopyYetReadTheSame) {
+  test::TempDir dir;
+  const std::string path = dir / "tap.ogg";
+  ASSERT_TRUE(test::WriteSoundFile(path, test::Sine(440, 0.3, 44100, 1), 1, 44100, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+  AudioWorld w;
+  auto clip = AudioClip::Load(path);
+  ASSERT_TRUE(clip);
+  const std::vector<float> first = clip->data();
+  ASSERT_FALSE(first.empty());
+  w.audio->PlayEffect(clip);
+  EXPECT_FALSE(clip->decodedInMemory());
+  w.Run(0.1);
+  w.audio->PlayEffect(clip);  // the device's copy serves again: nothing decoded
+  EXPECT_FALSE(clip->decodedInMemory());
+  EXPECT_EQ(clip->data(), first);
+  EXPECT_EQ(clip->samples(), static_cast<int64_t>(first.size()));
+  // A clip made in memory has no file to read again: it keeps its samples.
+  auto made = test::ClipOfSeconds("made", 0.2);
+  w.audio->PlayEffect(made);
+  EXPECT_TRUE(made->decodedInMemory());
+}
+
 TEST(AudioSource, StreamedMusicPlaysLoopsAndSeeks) {
   test::TempDir dir;
   const std::string path = dir / "song.ogg";

@@ -23,12 +23,6 @@ int64_t Store(const json& dump, const std::string& key) {
 double StoreF(const json& dump, const std::string& key) {
   return dump["store"].contains(key) ? dump["store"][key].get<double>() : 0;
 }
-bool Active(const json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
-  return false;
-}
-
 const std::string kFace = "Room3D/PufkinPlace/Bear/Pufkin/Hips/Torso/Head/Face";
 const std::string kPlates = "Actions/ActionFood/Plates/";
 

@@ -95,12 +95,6 @@ TEST(TalkingE2E, WithTheServerDownTheBuiltInBookAnswersWithAnErrorClip) {
 
 namespace {
 
-bool ActiveIn(const nlohmann::json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
-  return false;
-}
-
 const nlohmann::json* FaceOf(const nlohmann::json& dump) {
   for (const auto& o : dump["objects"])
     if (o["components"].contains("PufkinFace")) return &o["components"]["PufkinFace"];
@@ -159,7 +153,7 @@ TEST(TalkingE2E, TheSpeechButtonShowsOnlyWithARecogniserAndItsTextIsAnswered) {
   auto hidden = pk::test::RunPufkin({"--headless", "--data-dir", data.path(), "--script", "-"}, dir.path(),
                                     "wait 0.5\ndump hidden.json\n");
   ASSERT_EQ(hidden.exitCode, 0) << hidden.output;
-  EXPECT_FALSE(ActiveIn(pk::test::ReadJsonFile(dir / "hidden.json"), speak));
+  EXPECT_FALSE(pk::test::ActiveInDump(pk::test::ReadJsonFile(dir / "hidden.json"), speak));
 
   auto run = pk::test::RunPufkin({"--headless", "--data-dir", data2.path(), "--set",
                                   "audio.microphoneFile=" + (dir / "voice.wav"), "--set",
@@ -167,7 +161,7 @@ TEST(TalkingE2E, TheSpeechButtonShowsOnlyWithARecogniserAndItsTextIsAnswered) {
                                  dir.path(), "wait 0.5\ntap " + speak + "\nwait 1.5\ntap " + speak + "\nframes 3\ndump spoken.json\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   json spoken = pk::test::ReadJsonFile(dir / "spoken.json");
-  EXPECT_TRUE(ActiveIn(spoken, speak));
+  EXPECT_TRUE(pk::test::ActiveInDump(spoken, speak));
   EXPECT_EQ(pk::test::DumpedComponent(spoken, speak, "SpeechInput")["lastText"], "Как тебя зовут?");
   EXPECT_EQ(Chat(spoken)["lastPhrase"], "как тебя зовут?");
 }

@@ -13,15 +13,6 @@
 
 namespace {
 
-std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<unsigned char> h(24);
-  if (!f.read(reinterpret_cast<char*>(h.data()), 24)) return {0, 0};
-  if (h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-  auto be = [&](int i) { return (uint32_t{h[i]} << 24) | (uint32_t{h[i + 1]} << 16) | (uint32_t{h[i + 2]} << 8) | h[i + 3]; };
-  return {be(16), be(20)};
-}
-
 const char* const kScript = R"script(frames 5
 call gameOver 0 0
 frames 20
@@ -77,7 +68,7 @@ TEST(GamesScreenshots, HubEachGameAndTheGameOver) {
   if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";
   ASSERT_EQ(run.exitCode, 0) << run.output;
   for (const char* shot : {"room_box.png", "hub.png", "apple.png", "catch.png", "snake.png", "space.png", "game_over.png", "game_over_no_advert.png"}) {
-    auto [w, h] = PngSize(dir / shot);
+    auto [w, h] = pk::test::PngSize(dir / shot);
     EXPECT_EQ(w, 540u) << shot;
     EXPECT_EQ(h, 960u) << shot;
   }

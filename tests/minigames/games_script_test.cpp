@@ -40,12 +40,6 @@ const nlohmann::json& Game(const nlohmann::json& dump, const std::string& page, 
 const nlohmann::json& Over(const nlohmann::json& dump) {
   return DumpedComponent(dump, "Canvas/WindowGameOver", "WindowGameOver");
 }
-bool Active(const nlohmann::json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
-  return false;
-}
-
 class GameScripts : public ::testing::Test {
  protected:
   // `settings`: extra --set KEY=VALUE words (ads.failRate=1: no advert is ever ready).
@@ -94,8 +88,8 @@ dump back.json
 
   nlohmann::json back = ReadJsonFile(dir / "back.json");
   EXPECT_EQ(back["scenes"][0]["name"], "Main");
-  EXPECT_TRUE(Active(back, "Canvas/WindowGameplay"));
-  EXPECT_FALSE(Active(back, "Actions/ActionSmile/GamePages/Space"));
+  EXPECT_TRUE(pk::test::ActiveInDump(back, "Canvas/WindowGameplay"));
+  EXPECT_FALSE(pk::test::ActiveInDump(back, "Actions/ActionSmile/GamePages/Space"));
   EXPECT_EQ(DumpedComponent(back, "MainController", "MainController")["coinsText"],
             std::to_string(kCoinsAtTheHub + score / 2));
 }
@@ -165,9 +159,9 @@ dump back.json
   EXPECT_EQ(DumpedComponent(snake, bear, "BearController")["localScale"][0], 0) << "Pufkin is out of the game";
 
   nlohmann::json back = ReadJsonFile(dir / "back.json");
-  EXPECT_FALSE(Active(back, "Actions/ActionSmile/GamePages/Snake"));
-  EXPECT_TRUE(Active(back, "Canvas/WindowGameplay/GameplayButtons"));
-  EXPECT_FALSE(Active(back, "Canvas/WindowGameplay/GamesButtons"));
+  EXPECT_FALSE(pk::test::ActiveInDump(back, "Actions/ActionSmile/GamePages/Snake"));
+  EXPECT_TRUE(pk::test::ActiveInDump(back, "Canvas/WindowGameplay/GameplayButtons"));
+  EXPECT_FALSE(pk::test::ActiveInDump(back, "Canvas/WindowGameplay/GamesButtons"));
   EXPECT_EQ(back["store"]["coinsCount"], kCoinsAtTheHub + 5 * collected);
   EXPECT_EQ(DumpedComponent(back, bear, "BearController")["localScale"][0], 1) << "Pufkin is back";
   EXPECT_EQ(DumpedComponent(back, bear, "BearController")["localPosition"][1], -1);

@@ -62,12 +62,7 @@ class Online : public ::testing::Test {
     const nlohmann::json& d = DumpedComponent(dump, "Canvas/WindowDialog", "WindowDialog");
     return d.is_object() && d.value("open", false) ? d.value("text", "") : "";
   }
-  static bool Active(const nlohmann::json& dump, const std::string& path) {
-    for (const auto& o : dump["objects"])
-      if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
-    return false;
-  }
-  std::string Post(uint16_t port, const std::string& nick, const std::string& message) {
+    std::string Post(uint16_t port, const std::string& nick, const std::string& message) {
     return HttpGet(port, "/game/Chat/send.php?nickName=" + pk::UrlEscape(nick) + "&message=" + pk::UrlEscape(message) +
                              "&rank=user")
         .body;
@@ -128,15 +123,15 @@ TEST_F(Online, ABannedPlayerAndAClosedChatSeeTheNotice) {
   nlohmann::json banned = Dump("banned.json");
   EXPECT_EQ(Chat(banned)["errorText"], "Вы заблокированы в этом чате.");
   EXPECT_EQ(Chat(banned)["chatText"], "");
-  EXPECT_FALSE(Active(banned, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
-  EXPECT_TRUE(Active(banned, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
+  EXPECT_FALSE(pk::test::ActiveInDump(banned, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
+  EXPECT_TRUE(pk::test::ActiveInDump(banned, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
 
   ASSERT_EQ(server.Operator("--set-chat-notice", "Чат откроется в 10:00"), 0);
   ASSERT_EQ(server.Operator("--set-chat", "off"), 0);
   ASSERT_EQ(Play(server.baseUrl(), "Петя", kOpenChat + "dump closed.json\n", false, "data-2").exitCode, 0);
   nlohmann::json closed = Dump("closed.json");
   EXPECT_EQ(Chat(closed)["errorText"], "Чат откроется в 10:00");
-  EXPECT_FALSE(Active(closed, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
+  EXPECT_FALSE(pk::test::ActiveInDump(closed, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
 }
 
 // The administrator mode from the promo code; the user list, the ban toggle (on the
@@ -271,7 +266,9 @@ TEST_F(Online, TheChatAgainstServersThatAreDownSlowOrHostile) {
     ASSERT_TRUE(dump.is_object()) << c.what << "\n" << run.output;
     const nlohmann::json chat = Chat(dump);
     EXPECT_EQ(chat["errorText"], c.errorText) << c.what;
-    if (c.chatText != "*") EXPECT_EQ(chat["chatText"], c.chatText) << c.what;
+    if (c.chatText != "*") {
+      EXPECT_EQ(chat["chatText"], c.chatText) << c.what;
+    }
     EXPECT_GE(dump["frame"].get<int>(), 200) << c.what;
   }
 
@@ -288,8 +285,8 @@ TEST_F(Online, TheChatAgainstServersThatAreDownSlowOrHostile) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   nlohmann::json down = Dump("down.json");
   EXPECT_EQ(Chat(down)["errorText"], "Нет подключения к интернету.");
-  EXPECT_FALSE(Active(down, "Canvas/WindowChat/Panel/ChatPage/InputObject/SendButton"));
-  EXPECT_TRUE(Active(down, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
+  EXPECT_FALSE(pk::test::ActiveInDump(down, "Canvas/WindowChat/Panel/ChatPage/InputObject/SendButton"));
+  EXPECT_TRUE(pk::test::ActiveInDump(down, "Canvas/WindowChat/Panel/ChatPage/ErrorObject"));
   nlohmann::json coins = Dump("coins.json");
   EXPECT_EQ(Dialog(coins), "+1000 монет");
   EXPECT_EQ(coins["store"]["coinsCount"], 1500);
@@ -310,22 +307,22 @@ TEST_F(Online, ANicknameIsPickedOnceAndSignsThePlayerIn) {
   RunResult run = Play(server.baseUrl(), "", script);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   nlohmann::json asked = Dump("asked.json");
-  EXPECT_TRUE(Active(asked, "Canvas/WindowNickname"));
+  EXPECT_TRUE(pk::test::ActiveInDump(asked, "Canvas/WindowNickname"));
   EXPECT_FALSE(Chat(asked)["signedIn"].get<bool>());
-  EXPECT_TRUE(Active(asked, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
+  EXPECT_TRUE(pk::test::ActiveInDump(asked, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
   EXPECT_EQ(DumpedComponent(Dump("refused.json"), "Canvas/WindowNickname", "WindowNickname")["errorText"],
             "Ник должен быть не короче 2 букв.");
   nlohmann::json named = Dump("named.json");
-  EXPECT_FALSE(Active(named, "Canvas/WindowNickname"));
+  EXPECT_FALSE(pk::test::ActiveInDump(named, "Canvas/WindowNickname"));
   EXPECT_EQ(named["store"]["playerNickname"], "bАлёна");
   EXPECT_TRUE(Chat(named)["signedIn"].get<bool>());
-  EXPECT_TRUE(Active(named, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
-  EXPECT_FALSE(Active(named, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
+  EXPECT_TRUE(pk::test::ActiveInDump(named, "Canvas/WindowChat/Panel/ChatPage/InputObject"));
+  EXPECT_FALSE(pk::test::ActiveInDump(named, "Canvas/WindowChat/Panel/ChatPage/LoginButton"));
   EXPECT_NE(Chat(Dump("said.json"))["chatText"].get<std::string>().find(">bАлёна:</color> Всем привет"), std::string::npos);
 
   ASSERT_EQ(Play(server.baseUrl(), "", kOpenChat + "frames 20\ndump again.json\n").exitCode, 0);
   nlohmann::json again = Dump("again.json");
-  EXPECT_FALSE(Active(again, "Canvas/WindowNickname"));
+  EXPECT_FALSE(pk::test::ActiveInDump(again, "Canvas/WindowNickname"));
   EXPECT_TRUE(Chat(again)["signedIn"].get<bool>());
 }
 
@@ -359,7 +356,7 @@ TEST_F(Online, NewLinesDoNotMoveTheViewWhileReadingOlderOnes) {
   EXPECT_NEAR(after["scrollTop"].get<float>(), reading["scrollTop"].get<float>() - 2 * oneLine, 0.5f);
   EXPECT_FALSE(after["following"]);
   EXPECT_TRUE(after["newLinesBelow"]);
-  EXPECT_TRUE(Active(Dump("after.json"), "Canvas/WindowChat/Panel/ChatPage/Viewport/NewLines"));
+  EXPECT_TRUE(pk::test::ActiveInDump(Dump("after.json"), "Canvas/WindowChat/Panel/ChatPage/Viewport/NewLines"));
   EXPECT_TRUE(down["following"]);
   EXPECT_FLOAT_EQ(down["scrollTop"].get<float>(), down["maxScroll"].get<float>());
 }
@@ -399,7 +396,7 @@ TEST_F(Online, Screenshots) {
     ASSERT_TRUE(f.read(header.data(), 8)) << shot;
     EXPECT_EQ(header.substr(1, 3), "PNG") << shot;
   }
-  EXPECT_TRUE(Active(Dump("admin.json"), "Canvas/WindowChat/Panel/AdminButtons"));
+  EXPECT_TRUE(pk::test::ActiveInDump(Dump("admin.json"), "Canvas/WindowChat/Panel/AdminButtons"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/gl.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/room/main_controller.h"
@@ -75,6 +76,10 @@ TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
   if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
   // Warm-up: the dialog's pop-in, glyphs entering the atlas, the first music buffers, uploads.
   for (int i = 0; i < 120; ++i) room.Frame();
+  // Pictures of screens not on show are painted by a worker after the first frames; its work is
+  // start-up, not a steady frame.
+  for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
+  room.Frame();
   ASSERT_TRUE(dialog->object().activeInHierarchy()) << "the dialog should still be open";
 
   constexpr int kFrames = 300;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/camera.h"
 #include "engine/core/log.h"
@@ -28,6 +30,7 @@
 #include "engine/render/sprite_renderer.h"
 #include "engine/render/static_batch.h"
 #include "engine/render/text_mesh.h"
+#include "engine/render/texture.h"
 #include "tests/support/test_support.h"
 
 namespace pk {
@@ -281,6 +284,39 @@ TEST_F(RenderTest, ScreenshotWritesAReadablePng) {
   stbi_image_free(data);
 }
 
+// The PNG writer is our own: every pixel, with or without alpha, must read back exactly, rows in
+// file order (top first) from the bottom-up rows GL gives.
+TEST(PngWriter, RoundTripsEveryPixelWithAndWithoutAlpha) {
+  const int w = 37, h = 5;  // odd sizes: no row padding hides a fault
+  std::vector<unsigned char> bottomUp(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < bottomUp.size(); ++i) bottomUp[i] = static_cast<unsigned char>((i * 97 + i / 7) & 0xFF);
+  test::TempDir dir;
+  for (bool opaque : {false, true}) {
+    SCOPED_TRACE(opaque ? "RGB" : "RGBA");
+    const std::string path = dir / (opaque ? "rgb.png" : "rgba.png");
+    ASSERT_TRUE(WritePngBottomUp(path, w, h, bottomUp.data(), opaque));
+    int rw = 0, rh = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &rw, &rh, &n, 4);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(rw, w);
+    ASSERT_EQ(rh, h);
+    EXPECT_EQ(n, opaque ? 3 : 4);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const unsigned char want = c == 3 && opaque ? 255 : bottomUp[((static_cast<size_t>(h - 1 - y)) * w + x) * 4 + c];
+          wrong += data[(static_cast<size_t>(y) * w + x) * 4 + c] != want;
+        }
+    EXPECT_EQ(wrong, 0);
+    stbi_image_free(data);
+  }
+  // A path that cannot be written (a folder) fails instead of claiming a screenshot.
+  std::filesystem::create_directories(dir / "folder");
+  LogCapture log;
+  EXPECT_FALSE(WritePngBottomUp(dir / "folder", w, h, bottomUp.data()));
+}
+
 TEST_F(RenderTest, ResizingFollowsTheWindowAndClipsDraw2D) {
   AddCamera();
   renderer->AddOverlay(0, [](World&, Draw2D& d) {
@@ -328,6 +364,69 @@ TEST_F(RenderTest, Draw2DFillsIconsAndEmoji) {
       colourful += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 60;
     }
   EXPECT_GT(colourful, 300);
+}
+
+// The atlases live only in GL and grow by starting over at twice the size: text, emoji and the
+// white pixel the panels sample must look the same after a new glyph made the text atlas grow.
+TEST_F(RenderTest, TextLooksTheSameAfterTheAtlasGrows) {
+  renderer->emptyScreenColor = Color::Black();
+  renderer->AddOverlay(0, [](World&, Draw2D& d) {
+    d.DrawRoundedRect({10, 300, 250, 60}, 12, Color::Hex(0x3399FF));
+    d.DrawText("Пуфкин 🐻⭐", {20, 320}, 24, Color::White(), FontStyle::Bold);
+    d.DrawText("Привет!", {20, 200}, 40, Color::Hex(0xFFCC00));
+  });
+  Frame before = Render("atlas_before");
+  FontLibrary& fonts = FontLibrary::Get();
+  EXPECT_EQ(fonts.atlas()->format(), TextureFormat::Alpha);
+  EXPECT_TRUE(fonts.atlas()->gpuOnly());
+  EXPECT_TRUE(fonts.atlas()->pixels().empty()) << "the atlas keeps no copy on the CPU";
+  const int size = fonts.atlasSize();
+  const uint64_t generation = fonts.atlasGeneration();
+  // New big glyphs until the atlas has to make room.
+  const std::string letters = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЫЭЮЯабвгдежзийклмнопрстуфхцчшщыэюя";
+  for (int px = 120; px <= 512 && fonts.atlasGeneration() == generation; px += 11)
+    fonts.Layout(letters, static_cast<float>(px), FontStyle::Italic, nullptr);
+  ASSERT_NE(fonts.atlasGeneration(), generation) << "the atlas never filled";
+  if (size < 4096) EXPECT_EQ(fonts.atlasSize(), size * 2);
+  Frame after = Render("atlas_after");
+  long diff = after.Diff(before);
+  EXPECT_LT(diff, 2000) << "text drawn from the grown atlas differs";
+  EXPECT_GT(before.CountDifferent(20, 190, 260, 250, {0, 0, 0}, 60), 200) << "no yellow text";
+}
+
+// Pictures queued for the worker are painted off the main thread once the first frames have
+// passed; one asked for sooner is painted on the spot, and one let go of is skipped.
+TEST(BackgroundPainting, PaintsQueuedPicturesAndLetsGoOfDroppedOnes) {
+  auto solid = [](uint8_t r) {
+    return [r] {
+      std::vector<uint8_t> px(16 * 16 * 4, 255);
+      for (size_t i = 0; i < px.size(); i += 4) px[i] = r;
+      return px;
+    };
+  };
+  auto queued = Texture::Deferred(16, 16, solid(10));
+  auto asked = Texture::Deferred(16, 16, solid(20));
+  auto dropped = Texture::Deferred(16, 16, solid(30));
+  std::weak_ptr<Texture> droppedWeak = dropped;
+  for (const auto& t : {queued, asked, dropped}) Texture::PaintInBackground(t);
+  EXPECT_FALSE(queued->painted());
+  EXPECT_EQ(asked->PixelAt(3, 3) >> 24, 20u);  // painted here and now
+  dropped.reset();
+  EXPECT_TRUE(droppedWeak.expired()) << "the queue must not keep a picture alive";
+  for (int i = 0; i < 100 && !(queued->painted() && Texture::BackgroundPaintingIdle()); ++i) {
+    Texture::BackgroundPaintingTick();
+    if (i > 40) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(queued->painted());
+  EXPECT_EQ(queued->PixelAt(15, 15) >> 24, 10u);
+  EXPECT_EQ(queued->pixels().size(), 16u * 16 * 4);
+  Texture::StopBackgroundPainting();
+  // Stopped, a queued picture waits (and is still painted when asked for).
+  auto later = Texture::Deferred(16, 16, solid(40));
+  Texture::PaintInBackground(later);
+  Texture::StopBackgroundPainting();
+  EXPECT_FALSE(later->painted());
+  EXPECT_EQ(later->PixelAt(0, 0) >> 24, 40u);
 }
 
 TEST_F(RenderTest, TexturedRoomWithABearOfPrimitives) {

@@ -25,22 +25,6 @@ const nlohmann::json& Component(const nlohmann::json& dump, const std::string& p
   return DumpedComponent(dump, path, type);
 }
 
-bool Active(const nlohmann::json& dump, const std::string& path) {
-  for (const auto& o : dump["objects"])
-    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
-  return false;
-}
-
-// Width and height from a PNG's header; 0 x 0 when the file is not a PNG.
-std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<unsigned char> h(24);
-  if (!f.read(reinterpret_cast<char*>(h.data()), 24)) return {0, 0};
-  if (h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
-  auto be = [&](int i) { return (uint32_t{h[i]} << 24) | (uint32_t{h[i + 1]} << 16) | (uint32_t{h[i + 2]} << 8) | h[i + 3]; };
-  return {be(16), be(20)};
-}
-
 const char* const kScript = R"script(frames 30
 screenshot fresh.png
 dump fresh.json
@@ -71,7 +55,7 @@ TEST(RoomScreenshots, FreshRoomDirtLevelUpAndAQuestion) {
   if (run.output.find("No offscreen GL context") != std::string::npos) GTEST_SKIP() << "no GL context here";
   ASSERT_EQ(run.exitCode, 0) << run.output;
   for (const char* shot : {"fresh.png", "dirt.png", "levelup.png", "question.png"}) {
-    auto [w, h] = PngSize(dir / shot);
+    auto [w, h] = pk::test::PngSize(dir / shot);
     EXPECT_EQ(w, 540u) << shot;
     EXPECT_EQ(h, 960u) << shot;
   }
@@ -82,7 +66,7 @@ TEST(RoomScreenshots, FreshRoomDirtLevelUpAndAQuestion) {
   EXPECT_EQ(Component(fresh, "MainController", "MainController")["coinsText"], "500");
   EXPECT_EQ(Component(fresh, "MainController", "MainController")["levelText"], "1");
   EXPECT_EQ(Component(fresh, "Room3D/Backgrounds", "RoomBackgrounds")["shown"], "Кирпичная стена");
-  EXPECT_TRUE(Active(fresh, "Room3D/PufkinPlace/Bear/Pufkin"));
+  EXPECT_TRUE(pk::test::ActiveInDump(fresh, "Room3D/PufkinPlace/Bear/Pufkin"));
 
   nlohmann::json dirt = ReadDump(dir / "dirt.json");
   EXPECT_NEAR(Component(dirt, "ValuesController", "ValuesController")["values"][1].get<double>(), 30, 0.1);
@@ -95,9 +79,9 @@ TEST(RoomScreenshots, FreshRoomDirtLevelUpAndAQuestion) {
 
   nlohmann::json question = ReadDump(dir / "question.json");
   EXPECT_EQ(Component(question, "Canvas/WindowDialog", "WindowDialog")["text"], "Ну что, тебе понравилась игра?))");
-  EXPECT_TRUE(Active(question, "Canvas/WindowDialog/Panel/YesBtn"));
-  EXPECT_TRUE(Active(question, "Canvas/WindowDialog/Panel/NoBtn"));
-  EXPECT_FALSE(Active(question, "Canvas/WindowDialog/Panel/OkBtn"));
+  EXPECT_TRUE(pk::test::ActiveInDump(question, "Canvas/WindowDialog/Panel/YesBtn"));
+  EXPECT_TRUE(pk::test::ActiveInDump(question, "Canvas/WindowDialog/Panel/NoBtn"));
+  EXPECT_FALSE(pk::test::ActiveInDump(question, "Canvas/WindowDialog/Panel/OkBtn"));
 }
 
 }  // namespace

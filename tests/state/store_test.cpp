@@ -2,6 +2,7 @@
 // happens to a damaged file.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -361,6 +362,21 @@ TEST(KeyValueStore, BackupIsRollingAndWhole) {
   world.ApplicationPause(true);  // going to the background copies at once
   EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 3);
   EXPECT_FALSE(fs::exists(path + ".backup-tmp"));
+  // Quitting straight after has nothing new to copy: the copy is the same file, not a new one.
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat((path + ".backup").c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t copied = inode();
+  world.ApplicationQuit();
+  EXPECT_EQ(inode(), copied);
+  // A change since the last copy is copied, and a missing copy is made again.
+  store->SetInt("coinsCount", 4);
+  world.ApplicationPause(true);
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 4);
+  fs::remove(path + ".backup");
+  world.ApplicationPause(true);
+  EXPECT_EQ(KeyValueStore(path + ".backup", 0).GetInt("coinsCount"), 4);
 }
 
 TEST(KeyValueStore, EmptyFileIsAnEmptyStoreNotDamage) {

@@ -92,4 +92,20 @@ const nlohmann::json& DumpedComponent(const nlohmann::json& dump, const std::str
   return kNone;
 }
 
+bool ActiveInDump(const nlohmann::json& dump, const std::string& path) {
+  if (!dump.is_object() || !dump.contains("objects")) return false;
+  for (const auto& o : dump["objects"])
+    if (o["path"] == path) return o["activeInHierarchy"].get<bool>();
+  return false;
+}
+
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  unsigned char h[24];
+  if (!f.read(reinterpret_cast<char*>(h), 24)) return {0, 0};
+  if (h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
+  auto be = [&](int i) { return (uint32_t{h[i]} << 24) | (uint32_t{h[i + 1]} << 16) | (uint32_t{h[i + 2]} << 8) | h[i + 3]; };
+  return {be(16), be(20)};
+}
+
 }  // namespace pk::test

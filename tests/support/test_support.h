@@ -2,6 +2,7 @@
 // Small helpers shared by every test area.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,5 +43,9 @@ RunResult RunHeadlessScript(const std::string& cwd, const std::string& dataDir, 
 nlohmann::json ReadJsonFile(const std::string& path);
 // The state a component exposes in a dump, for the object at `path` (null JSON when absent).
 const nlohmann::json& DumpedComponent(const nlohmann::json& dump, const std::string& path, const std::string& type);
+// Whether the object at `path` is active in its hierarchy in a dump (false when absent).
+bool ActiveInDump(const nlohmann::json& dump, const std::string& path);
+// Width and height from a PNG's header; 0 x 0 when the file is not a PNG.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path);
 
 }  // namespace pk::test

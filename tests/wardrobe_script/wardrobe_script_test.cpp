@@ -95,7 +95,11 @@ dump after.json
   EXPECT_TRUE(DumpedComponent(during, "SoundManager", "SoundManager")["music"]["isPaused"].get<bool>());
   const auto after = Dump("after.json");
   EXPECT_FALSE(DumpedComponent(after, "SoundManager", "SoundManager")["music"]["isPaused"].get<bool>());
-  EXPECT_TRUE(DumpedComponent(after, kPufkin, "PufkinAnimation")["isFree"].get<bool>());
+  // The trick is over: he is free again, or already into one of his idle moves (which are not
+  // free states and come every few seconds, so either may be caught here).
+  const auto& anim = DumpedComponent(after, kPufkin, "PufkinAnimation");
+  const std::string state = anim["state"];
+  EXPECT_TRUE(anim["isFree"].get<bool>() || state.rfind("idle_", 0) == 0) << state;
 }
 
 TEST_F(WardrobeScript, MusicSwitchedOffInTheSettingsStaysOffAfterARestart) {

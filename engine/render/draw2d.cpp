@@ -235,14 +235,34 @@ struct Draw2D::Impl {
     return v;
   }
 
+  // False when a quad around `center` could not change a pixel: every alpha rounds to 0 (a
+  // faded-out canvas, an invisible hit area) or it lies wholly off the screen or the clip. Such
+  // quads would still cost llvmpipe their setup and, for big ones, a pass over their pixels.
+  bool Visible(Vec2 center, float halfW, float halfH, float maxAlpha) const {
+    if (maxAlpha * Alpha() * 255.0f < 0.5f) return false;
+    const Affine& t = T();
+    const Vec2 p = t.Apply(center);
+    const float ex = std::fabs(t.a) * halfW + std::fabs(t.c) * halfH;
+    const float ey = std::fabs(t.b) * halfW + std::fabs(t.d) * halfH;
+    float x0 = 0, y0 = 0, x1 = screen.x, y1 = screen.y;
+    if (const ClipRect& clip = clips.back(); clip.on) {
+      x0 = std::max(x0, static_cast<float>(clip.x));
+      y0 = std::max(y0, static_cast<float>(clip.y));
+      x1 = std::min(x1, static_cast<float>(clip.x + clip.w));
+      y1 = std::min(y1, static_cast<float>(clip.y + clip.h));
+    }
+    return p.x + ex > x0 && p.x - ex < x1 && p.y + ey > y0 && p.y - ey < y1;
+  }
+
   // A quad over `rect` (expanded by `grow` for AA fringes and shadows) in the shape frame.
   // Corner colours: top for the upper edge, bottom for the lower (vertical gradients).
   void Quad(Texture* texture, Rect rect, float grow, Color top, Color bottom, Color border, Rect uv,
             const Vertex& shape) {
-    Begin(texture, 6);
-    uint32_t base = static_cast<uint32_t>(vertices.size());
     float hw = rect.w * 0.5f, hh = rect.h * 0.5f;
     Vec2 c{rect.x + hw, rect.y + hh};
+    if (!Visible(c, hw + grow, hh + grow, std::max({top.a, bottom.a, border.a}))) return;
+    Begin(texture, 6);
+    uint32_t base = static_cast<uint32_t>(vertices.size());
     for (int k = 0; k < 4; ++k) {
       float sx = (k == 1 || k == 2) ? 1.0f : -1.0f;
       float sy = k >= 2 ? 1.0f : -1.0f;

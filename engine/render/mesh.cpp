@@ -63,6 +63,29 @@ std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m) {
   return m;
 }
 
+// Every step-th of 0..n, n always included.
+std::vector<int> Every(int n, int step) {
+  std::vector<int> kept;
+  for (int i = 0; i < n; i += step) kept.push_back(i);
+  kept.push_back(n);
+  return kept;
+}
+
+// The largest on-screen radius (pixels) at which a ring of `segments` chords stays within
+// kSilhouettePx of the true circle: the sagitta r (1 - cos(pi / segments)).
+constexpr float kSilhouettePx = 1.0f;
+float MaxRadiusFor(float segments) { return kSilhouettePx / (1 - std::cos(kPi / std::max(3.0f, segments))); }
+
+// Sphere-like grids: columns go round (2 pi), rows from pole to pole (pi, so a row step is
+// worth twice the columns in a full circle).
+void AddRoundLods(Mesh& m, int cols, int rows) {
+  for (int step : {2, 4}) {
+    if (cols / step < 6 || rows / step < 3) break;
+    float segments = std::min(static_cast<float>(cols) / step, 2.0f * rows / step);
+    m.AddGridLod(cols, Every(cols, step), Every(rows, step), MaxRadiusFor(segments));
+  }
+}
+
 }  // namespace
 
 Mesh::~Mesh() {
@@ -139,6 +162,51 @@ void Mesh::Bounds(Vec3& mn, Vec3& mx) const {
   }
 }
 
+SubMesh Mesh::LodFor(float radiusPx) const {
+  if (lods_.empty() || !LodsValid()) return GetSubMesh(0);
+  // Coarsest first: the last level whose limit still holds.
+  for (auto it = lods_.rbegin(); it != lods_.rend(); ++it)
+    if (radiusPx <= it->maxRadiusPx) return it->range;
+  return GetSubMesh(0);
+}
+
+void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows, float maxRadiusPx) {
+  if (!submeshes.empty() || keptCols.size() < 2 || keptRows.size() < 2) return;
+  if (normals.size() != positions.size()) return;
+  if (lods_.empty() || !LodsValid()) {
+    lods_.clear();
+    lodIndices_.clear();
+    Vec3 mn, mx;
+    Bounds(mn, mx);
+    lodCenter_ = (mn + mx) * 0.5f;
+    lodRadius_ = 0;
+    for (const Vec3& p : positions) lodRadius_ = std::max(lodRadius_, (p - lodCenter_).Length());
+  }
+  const uint32_t stride = static_cast<uint32_t>(cols + 1);
+  const uint32_t first = static_cast<uint32_t>(indices.size() + lodIndices_.size());
+  auto at = [&](int r, int c) { return static_cast<uint32_t>(r) * stride + static_cast<uint32_t>(c); };
+  for (size_t r = 0; r + 1 < keptRows.size(); ++r)
+    for (size_t c = 0; c + 1 < keptCols.size(); ++c) {
+      uint32_t i0 = at(keptRows[r], keptCols[c]), i1 = at(keptRows[r], keptCols[c + 1]);
+      uint32_t i2 = at(keptRows[r + 1], keptCols[c]), i3 = at(keptRows[r + 1], keptCols[c + 1]);
+      const uint32_t tris[2][3] = {{i0, i1, i3}, {i0, i3, i2}};
+      for (const auto& t : tris) {
+        uint32_t a = t[0], b = t[1], c3 = t[2];
+        if (a >= positions.size() || b >= positions.size() || c3 >= positions.size()) return;
+        // The same winding rule as the full mesh: faces agree with their vertex normals.
+        Vec3 face = Cross(positions[b] - positions[a], positions[c3] - positions[a]);
+        if (Dot(face, normals[a] + normals[b] + normals[c3]) < 0) std::swap(b, c3);
+        lodIndices_.push_back(a);
+        lodIndices_.push_back(b);
+        lodIndices_.push_back(c3);
+      }
+    }
+  lods_.push_back({{first, static_cast<uint32_t>(indices.size() + lodIndices_.size()) - first}, maxRadiusPx});
+  lodBaseIndices_ = indices.size();
+  lodBaseVertices_ = positions.size();
+  dirty_ = true;
+}
+
 std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments, int rings) {
   return Ellipsoid({radius, radius, radius}, segments, rings);
 }
@@ -153,7 +221,9 @@ std::shared_ptr<Mesh> Mesh::Ellipsoid(Vec3 r, int segments, int rings) {
     p = Scale(d, r);
     n = Vec3{d.x / r.x, d.y / r.y, d.z / r.z};
   });
-  return Finish(m);
+  Finish(m);
+  AddRoundLods(*m, segments, rings);
+  return m;
 }
 
 std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, int capRings) {
@@ -176,7 +246,16 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
     p = d * radius + Vec3{0, offset, 0};
     n = d;
   });
-  return Finish(m);
+  Finish(m);
+  // Coarser levels keep the two rows where the caps meet the straight part.
+  for (int step : {2, 4}) {
+    if (segments / step < 6 || capRings / step < 1) break;
+    std::vector<int> rowsKept = Every(capRings, step);
+    for (int r : Every(capRings, step)) rowsKept.push_back(capRings + 1 + r);
+    float round = std::min(static_cast<float>(segments) / step, 4.0f * capRings / step);
+    m->AddGridLod(segments, Every(segments, step), rowsKept, MaxRadiusFor(round));
+  }
+  return m;
 }
 
 std::shared_ptr<Mesh> Mesh::Box(Vec3 size) {
@@ -338,7 +417,14 @@ bool Mesh::Bind() {
     g.BindBuffer(GL_ARRAY_BUFFER, vbo_);
     g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STATIC_DRAW);
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    g.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+    // The coarser levels follow the full index list (dropped once the indices changed).
+    const size_t lodCount = LodsValid() ? lodIndices_.size() : 0;
+    g.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>((indices.size() + lodCount) * 4), nullptr,
+                 GL_STATIC_DRAW);
+    g.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indices.size() * 4), indices.data());
+    if (lodCount)
+      g.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4),
+                      static_cast<GLsizeiptr>(lodCount * 4), lodIndices_.data());
     auto attr = [&](int loc, int n, GLenum type, bool norm, size_t off) {
       g.EnableVertexAttribArray(loc);
       g.VertexAttribPointer(loc, n, type, norm ? GL_TRUE : GL_FALSE, sizeof(V), reinterpret_cast<void*>(off));

@@ -41,6 +41,32 @@ class Mesh {
   void SetColor(Color c);  // every vertex
   // Axis-aligned bounds in mesh space.
   void Bounds(Vec3& min, Vec3& max) const;
+
+  // Level of detail. The round builders (Sphere, Ellipsoid, Capsule) add coarser versions of
+  // their grid for draws that cover few pixels: index ranges over the same vertices, kept after
+  // `indices` in the GPU buffer, so later edits to positions, normals or colours carry over. A
+  // level is used while the shape's radius on screen is at most `maxRadiusPx`, chosen so that its
+  // silhouette stays within a pixel of the full mesh (the renderer asks flat-shaded
+  // shapes for more, as their facets show). Editing the indices or
+  // adding submeshes drops back to the full mesh.
+  struct Lod {
+    SubMesh range;
+    float maxRadiusPx = 0;
+  };
+  // The index range to draw for a shape `radiusPx` pixels in radius on screen (the full mesh
+  // when no coarser level fits or the mesh changed shape since the levels were made).
+  SubMesh LodFor(float radiusPx) const;
+  bool hasLods() const { return !lods_.empty() && LodsValid(); }
+  const std::vector<Lod>& lods() const { return lods_; }
+  // The levels' triangles (uploaded after `indices`; a level's range counts from there).
+  const std::vector<uint32_t>& lodIndices() const { return lodIndices_; }
+  // The bounding sphere the levels are chosen by, in mesh space.
+  Vec3 lodCenter() const { return lodCenter_; }
+  float lodRadius() const { return lodRadius_; }
+  // Adds one coarser level of a (cols+1) x (rows+1) vertex grid built over the whole mesh,
+  // keeping the given grid columns and rows (each list ascending, first and last included).
+  void AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows,
+                  float maxRadiusPx);
   // Call after editing the arrays so the GPU copy is refreshed.
   void MarkDirty() { dirty_ = true; }
 
@@ -68,6 +94,15 @@ class Mesh {
   bool Bind();
 
  private:
+  bool LodsValid() const {
+    return submeshes.empty() && indices.size() == lodBaseIndices_ && positions.size() == lodBaseVertices_;
+  }
+
+  std::vector<uint32_t> lodIndices_;
+  std::vector<Lod> lods_;
+  size_t lodBaseIndices_ = 0, lodBaseVertices_ = 0;
+  Vec3 lodCenter_;
+  float lodRadius_ = 0;
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   uint64_t gpuGeneration_ = 0;
   bool dirty_ = true;

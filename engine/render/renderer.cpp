@@ -281,6 +281,24 @@ struct SurfaceUniforms {
       ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount;
 };
 
+// The surface program's material uniforms as last sent. Toon materials mostly differ only in
+// colour, and every glUniform call costs Mesa a validation and a state flush, so unchanged values
+// are not sent again.
+struct MaterialUniformShadow {
+  enum Slot { kColor, kMode, kQuality, kShade, kRim, kRimPower, kAdjust, kAlphaMul, kEmission, kFur, kTexST, kSlots };
+  float value[kSlots][4] = {};
+  bool sent[kSlots] = {};
+  void Forget() { std::fill(std::begin(sent), std::end(sent), false); }
+  // True (and remembered) when the slot must be sent.
+  bool Changed(Slot slot, float a, float b = 0, float c = 0, float d = 0) {
+    float* v = value[slot];
+    if (sent[slot] && v[0] == a && v[1] == b && v[2] == c && v[3] == d) return false;
+    v[0] = a, v[1] = b, v[2] = c, v[3] = d;
+    sent[slot] = true;
+    return true;
+  }
+};
+
 struct Transparent {
   float distance;
   int order;
@@ -303,6 +321,21 @@ Mat4 NormalMatrix(const Mat4& model) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) n.at(r, c) = inv.at(c, r);
   return n;
+}
+
+// A flat-shaded shape picks its level as if this much bigger on screen.
+constexpr float kFlatDetail = 1.7f;
+
+// How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
+float ScreenRadius(const Mesh& mesh, const Mat4& model, Vec3 camPos, Vec3 camFwd, bool orthographic, float pxPerUnit) {
+  float scale = 0;
+  for (int c = 0; c < 3; ++c)
+    scale = std::max(scale, Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}.Length());
+  const float radius = mesh.lodRadius() * scale;
+  if (orthographic) return radius * pxPerUnit;
+  const float depth = Dot(model.TransformPoint(mesh.lodCenter()) - camPos, camFwd);
+  if (depth <= radius) return 1e9f;
+  return radius * pxPerUnit / (depth - radius);
 }
 
 float Determinant3(const Mat4& m) {
@@ -366,6 +399,7 @@ struct Renderer::Gpu {
   const Material* lastMaterial = nullptr;
   uint32_t lastRevision = 0;
   bool lastSprite = false;
+  MaterialUniformShadow shadow;
 
   ~Gpu() {
     if (!gl::Available() || generation != gl::Generation()) return;
@@ -552,6 +586,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   Vec3 lightDir = this->lightDirection.Normalized();
 
   g.UseProgram(gpu.surface);
+  gpu.shadow.Forget();  // a new frame or camera: send every material uniform once
   g.UniformMatrix4fv(gpu.u.viewProj, 1, GL_FALSE, viewProj.m);
   g.Uniform3f(gpu.u.lightDir, lightDir.x, lightDir.y, lightDir.z);
   g.Uniform3f(gpu.u.lightColor, lightColor.r, lightColor.g, lightColor.b);
@@ -588,25 +623,31 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     gpu.lastMaterial = &m;
     gpu.lastRevision = m.revision();
     gpu.lastSprite = sprite;
+    using S = MaterialUniformShadow;
+    S& sh = gpu.shadow;
     Color c = m.color();
-    g.Uniform4f(gpu.u.color, c.r, c.g, c.b, c.a);
+    if (sh.Changed(S::kColor, c.r, c.g, c.b, c.a)) g.Uniform4f(gpu.u.color, c.r, c.g, c.b, c.a);
     int mode = sprite || m.shader == ShaderKind::Sprite ? 2 : m.shader == ShaderKind::Unlit ? 1 : 0;
-    g.Uniform1i(gpu.u.mode, mode);
-    g.Uniform1i(gpu.u.quality, m.quality == GraphicsQuality::High ? 1 : 0);
+    if (sh.Changed(S::kMode, static_cast<float>(mode))) g.Uniform1i(gpu.u.mode, mode);
+    const int quality = m.quality == GraphicsQuality::High ? 1 : 0;
+    if (sh.Changed(S::kQuality, static_cast<float>(quality))) g.Uniform1i(gpu.u.quality, quality);
     Color shade = m.GetColor("_ShadeColor", Color(0.66f, 0.6f, 0.78f));
-    g.Uniform3f(gpu.u.shade, shade.r, shade.g, shade.b);
+    if (sh.Changed(S::kShade, shade.r, shade.g, shade.b)) g.Uniform3f(gpu.u.shade, shade.r, shade.g, shade.b);
     Color rim = m.GetColor("_RimColor", Color(1, 0.97f, 0.9f, 0.35f));
-    g.Uniform4f(gpu.u.rim, rim.r, rim.g, rim.b, rim.a);
-    g.Uniform1f(gpu.u.rimPower, m.GetFloat("_RimPower", 3.0f));
-    g.Uniform1f(gpu.u.adjust, m.GetFloat("_Adjust3", 0));
-    g.Uniform1f(gpu.u.alphaMul, m.GetFloat("_OutlineMultiplier", 1));
+    if (sh.Changed(S::kRim, rim.r, rim.g, rim.b, rim.a)) g.Uniform4f(gpu.u.rim, rim.r, rim.g, rim.b, rim.a);
+    const float rimPower = m.GetFloat("_RimPower", 3.0f), adjust = m.GetFloat("_Adjust3", 0);
+    const float alphaMul = m.GetFloat("_OutlineMultiplier", 1);
+    if (sh.Changed(S::kRimPower, rimPower)) g.Uniform1f(gpu.u.rimPower, rimPower);
+    if (sh.Changed(S::kAdjust, adjust)) g.Uniform1f(gpu.u.adjust, adjust);
+    if (sh.Changed(S::kAlphaMul, alphaMul)) g.Uniform1f(gpu.u.alphaMul, alphaMul);
     Color em = m.GetColor("_EmissionColor", Color::Black());
-    g.Uniform3f(gpu.u.emission, em.r, em.g, em.b);
-    g.Uniform1f(gpu.u.fur, m.GetFloat("_Fur", 0));
+    if (sh.Changed(S::kEmission, em.r, em.g, em.b)) g.Uniform3f(gpu.u.emission, em.r, em.g, em.b);
+    const float fur = m.GetFloat("_Fur", 0);
+    if (sh.Changed(S::kFur, fur)) g.Uniform1f(gpu.u.fur, fur);
     Vec2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
     float t = m.GetFloat("_Timera", 0);
     off = off + Vec2{m.GetFloat("_ScrollSpeedX", 0.1f), m.GetFloat("_ScrollSpeedY", 0)} * t;
-    g.Uniform4f(gpu.u.texST, off.x, off.y, sc.x, sc.y);
+    if (sh.Changed(S::kTexST, off.x, off.y, sc.x, sc.y)) g.Uniform4f(gpu.u.texST, off.x, off.y, sc.x, sc.y);
   };
   auto setCull = [&](const Material& m, bool mirrored) {
     int cull = static_cast<int>(m.GetFloat("_Cull", m.shader == ShaderKind::Sprite ? 0.0f : 2.0f));
@@ -631,11 +672,18 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   auto& opaque = gpu.opaque;
   items.clear();
   opaque.clear();
+  // Pixels per world unit at unit depth, for choosing a round mesh's level of detail.
+  const float pxPerUnit = cam.orthographic ? screen.y * 0.5f / std::max(1e-4f, cam.orthographicSize)
+                                           : screen.y * 0.5f / std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
   for (MeshRenderer* mr : meshes) {
     if (!mr->isActiveAndEnabled() || !mr->mesh || mr->materials.empty()) continue;
     uint32_t item = static_cast<uint32_t>(items.size());
     bool any = false;
     float d = Dot(mr->object().position() - camPos, camFwd);
+    const bool lod = mr->mesh->hasLods();
+    Mat4 model = mr->object().WorldMatrix();
+    float radiusPx = 0;
+    if (lod) radiusPx = ScreenRadius(*mr->mesh, model, camPos, camFwd, cam.orthographic, pxPerUnit);
     for (size_t part = 0; part < mr->mesh->SubMeshCount(); ++part) {
       const Material* m = mr->materials[std::min(part, mr->materials.size() - 1)].get();
       if (!m) continue;
@@ -643,14 +691,15 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
         transparent.push_back({d, m->renderQueue, 0, mr, part});
         continue;
       }
-      SubMesh sm = mr->mesh->GetSubMesh(part);
+      // Flat shading shows every facet, not only the outline: those shapes keep more detail.
+      const bool flat = m->shader == ShaderKind::Toon && m->quality == GraphicsQuality::Low;
+      SubMesh sm = lod ? mr->mesh->LodFor(flat ? radiusPx * kFlatDetail : radiusPx) : mr->mesh->GetSubMesh(part);
       if (sm.indexCount == 0) continue;
       opaque.push_back({d, item, m, sm});
       any = true;
     }
     ++stats_.meshes;
     if (!any) continue;
-    Mat4 model = mr->object().WorldMatrix();
     items.push_back({mr, model, NormalMatrix(model), Determinant3(model) < 0});
   }
   StableSortInPlace(opaque.begin(), opaque.end(),
@@ -671,6 +720,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     setMaterial(*o.material, false);
     setCull(*o.material, it.mirrored);
     draw(o);
+    stats_.triangles += static_cast<int>(o.sub.indexCount / 3);
   }
   DrawOutlines(cam, viewProj, screen);
 

@@ -35,6 +35,7 @@ struct RenderStats {
   int sprites = 0;
   int texts = 0;
   int drawCalls = 0;  // 3D draw calls plus Draw2D batches
+  int triangles = 0;  // of the opaque 3D surfaces (outline passes not counted)
 };
 
 class Renderer final : public Service {

@@ -12,6 +12,7 @@
 #include "engine/render/procedural_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/static_batch.h"
 #include "game/ads/ads_manager.h"
 #include "game/room/room_window.h"
 #include "game/scenes/room_backgrounds.h"
@@ -56,6 +57,12 @@ class RoomCameraFit final : public pk::Component {
     camera->lensShift.y = 2 * lift * scale / screen.y;
   }
 };
+
+// The furniture's rounded corners are a few pixels across from where the camera stands (and
+// under twenty when the wardrobe comes close): two steps round each corner look just as round
+// as four and draw a third of the triangles.
+constexpr int kCornerSegments = 2;
+pk::MeshPtr RoundBox(Vec3 size, float radius) { return Mesh::RoundedBox(size, radius, kCornerSegments); }
 
 class Builder {
  public:
@@ -269,13 +276,13 @@ RoomLook BuildRoomLook(pk::World& world) {
   }
   {
     auto frame = b.Toon(Color::Hex(0xFFFFFF), 0.8f);
-    b.Part("FrameTop", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, 1.0f, -0.02f});
-    b.Part("FrameBottom", win, Mesh::RoundedBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, -1.0f, -0.02f});
-    b.Part("FrameLeft", win, Mesh::RoundedBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {-0.86f, 0, -0.02f});
-    b.Part("FrameRight", win, Mesh::RoundedBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {0.86f, 0, -0.02f});
+    b.Part("FrameTop", win, RoundBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, 1.0f, -0.02f});
+    b.Part("FrameBottom", win, RoundBox({1.82f, 0.12f, 0.14f}, 0.04f), frame, {0, -1.0f, -0.02f});
+    b.Part("FrameLeft", win, RoundBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {-0.86f, 0, -0.02f});
+    b.Part("FrameRight", win, RoundBox({0.12f, 2.1f, 0.14f}, 0.04f), frame, {0.86f, 0, -0.02f});
     b.Part("FrameMullion", win, Mesh::Box({0.06f, 1.9f, 0.06f}), frame, {0, 0, -0.01f});
     b.Part("FrameTransom", win, Mesh::Box({1.6f, 0.06f, 0.06f}), frame, {0, 0.2f, -0.01f});
-    b.Part("Sill", win, Mesh::RoundedBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
+    b.Part("Sill", win, RoundBox({2.1f, 0.1f, 0.36f}, 0.04f), frame, {0, -1.08f, -0.14f});
     // Two picture books lying on the sill, a little untidy, as a child leaves them.
     Object* books = b.Node("Books", win, {0.5f, -1.03f, -0.16f}, {0, 14, 0});
     b.Part("Book", books, Mesh::RoundedBox({0.42f, 0.07f, 0.26f}, 0.015f, 2), b.Toon(Color::Hex(0xB394F2), 0),
@@ -283,11 +290,12 @@ RoomLook BuildRoomLook(pk::World& world) {
     b.Part("Book", books, Mesh::RoundedBox({0.36f, 0.06f, 0.24f}, 0.015f, 2), b.Toon(Color::Hex(0xFFD45C), 0),
            {0.03f, 0.1f, 0.01f}, {0, -12, 0});
     auto curtain = b.Toon(Color::Hex(0xF6A6B8), 0.7f);
+    auto tie = b.Toon(Color::Hex(0xFFE08A), 0.5f);
     for (float side : {-1.0f, 1.0f}) {
       Object* c = b.Node("Curtain", win, {side * 1.02f, 0.05f, -0.16f});
       for (int i = 0; i < 3; ++i)
         b.Part("Fold", c, Mesh::Capsule(0.1f, 2.2f, 12, 4), curtain, {side * (i * 0.12f - 0.12f), 0, -0.02f * i});
-      b.Part("Tie", c, Mesh::Torus(0.2f, 0.04f, 16, 8), b.Toon(Color::Hex(0xFFE08A), 0.5f), {0, -0.4f, -0.05f},
+      b.Part("Tie", c, Mesh::Torus(0.2f, 0.04f, 16, 8), tie, {0, -0.4f, -0.05f},
              {90, 0, 0}, {1, 1, 0.6f});
     }
     b.Part("Rod", win, Mesh::Cylinder(0.035f, 2.9f, 12), b.Toon(Color::Hex(0xC58A5A), 0.6f), {0, 1.2f, -0.2f},
@@ -301,7 +309,7 @@ RoomLook BuildRoomLook(pk::World& world) {
   // --- a framed picture, upper right: a little heart
   {
     Object* pic = b.Node("Picture", root, {1.35f, 2.75f, wallZ - 0.06f}, {0, 0, -3}, Vec3::One() * 0.85f);
-    b.Part("Frame", pic, Mesh::RoundedBox({1.0f, 0.8f, 0.08f}, 0.05f), b.Toon(Color::Hex(0xD99A5E), 0.8f));
+    b.Part("Frame", pic, RoundBox({1.0f, 0.8f, 0.08f}, 0.05f), b.Toon(Color::Hex(0xD99A5E), 0.8f));
     b.Part("Canvas", pic, Mesh::Quad({0.82f, 0.62f}), pk::Material::Unlit(Color::Hex(0xFFF4E6)), {0, 0, -0.045f});
     auto heart = pk::Material::Unlit(Color::Hex(0xFF6F91));
     b.Part("HeartL", pic, Mesh::Disc(0.11f), heart, {-0.08f, 0.04f, -0.05f});
@@ -312,10 +320,10 @@ RoomLook BuildRoomLook(pk::World& world) {
   // --- a shelf under the picture with two books and a tiny cactus
   {
     Object* shelf = b.Node("Shelf", root, {1.45f, 1.95f, wallZ - 0.2f});
-    b.Part("Board", shelf, Mesh::RoundedBox({1.3f, 0.08f, 0.34f}, 0.03f), b.Toon(Color::Hex(0xC98E5C), 0.7f));
-    b.Part("BookA", shelf, Mesh::RoundedBox({0.14f, 0.46f, 0.28f}, 0.02f), b.Toon(Color::Hex(0x7FB3F0), 0.7f),
+    b.Part("Board", shelf, RoundBox({1.3f, 0.08f, 0.34f}, 0.03f), b.Toon(Color::Hex(0xC98E5C), 0.7f));
+    b.Part("BookA", shelf, RoundBox({0.14f, 0.46f, 0.28f}, 0.02f), b.Toon(Color::Hex(0x7FB3F0), 0.7f),
            {-0.45f, 0.27f, 0});
-    b.Part("BookB", shelf, Mesh::RoundedBox({0.12f, 0.4f, 0.26f}, 0.02f), b.Toon(Color::Hex(0xA98BF0), 0.7f),
+    b.Part("BookB", shelf, RoundBox({0.12f, 0.4f, 0.26f}, 0.02f), b.Toon(Color::Hex(0xA98BF0), 0.7f),
            {-0.3f, 0.24f, 0}, {0, 0, -10});
     b.Part("Pot", shelf, Mesh::Cylinder(0.12f, 0.18f, 16), b.Toon(Color::Hex(0xF2A36B), 0.7f), {0.35f, 0.13f, 0});
     b.Part("Cactus", shelf, Mesh::Capsule(0.08f, 0.3f, 12, 4), b.Toon(Color::Hex(0x7CC67A), 0.7f),
@@ -441,6 +449,15 @@ RoomLook BuildRoomLook(pk::World& world) {
     flat->SetActive(false);
     look.lowObjs.push_back(flat);
   }
+
+  // The furniture never moves: one draw per material for each piece instead of one per part.
+  // The window's sky changes with the hour (sun, clouds, moon and stars come and go), so only
+  // its frame, sill and curtains are merged.
+  pk::StaticBatchOptions keepSky;
+  if (RoomWindow* sky = look.window)
+    keepSky.leave = {sky->sun.Get(), sky->clouds.Get(), sky->moon.Get(), sky->stars.Get()};
+  for (const char* piece : {"Window", "Picture", "Shelf", "FloorLamp", "Plant"})
+    if (Object* o = root->FindChild(piece)) pk::MergeStaticMeshes(*o, keepSky);
 
   // --- where Pufkin stands
   look.holder = b.Node("PufkinPlace", root);

@@ -28,6 +28,7 @@
 #include "engine/render/procedural_textures.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_renderer.h"
+#include "engine/render/static_batch.h"
 #include "engine/render/text_mesh.h"
 #include "engine/render/texture.h"
 #include "tests/support/test_support.h"
@@ -461,6 +462,96 @@ TEST_F(RenderTest, TexturedRoomWithABearOfPrimitives) {
   EXPECT_GE(stripes, 4);
 }
 
+// A copy of a mesh without its coarser levels (Append takes only the full index list).
+MeshPtr FullOnly(const Mesh& m) {
+  auto copy = std::make_shared<Mesh>();
+  copy->Append(m);
+  return copy;
+}
+
+TEST_F(RenderTest, SmallRoundShapesUseCoarserLevelsThatLookTheSame) {
+  AddCamera({0, 0, -6});
+  struct Case {
+    const char* name;
+    MeshPtr mesh;
+  };
+  const Case cases[] = {{"sphere", Mesh::Sphere(0.8f)}, {"ellipsoid", Mesh::Ellipsoid({0.5f, 0.8f, 0.4f})},
+                        {"capsule", Mesh::Capsule(0.3f, 1.4f)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.mesh->hasLods());
+    for (GraphicsQuality q : {GraphicsQuality::High, GraphicsQuality::Low}) {
+      auto mat = Material::Toon(Color::Hex(0xE0584A), q);
+      mat->SetFloat("_OutlineWidth", 0.03f);
+      // Far off (a few pixels) the coarsest level draws; near, the full mesh.
+      for (float z : {40.0f, 4.0f}) {
+        MeshRenderer* lod = AddMesh("Lod", c.mesh, mat, {0, 0, z});
+        Frame withLods = Render(std::string("lod_") + c.name);
+        lod->mesh = FullOnly(*c.mesh);
+        Frame full = Render();
+        world.DestroyImmediate(&lod->object());
+        int covered = full.CountDifferent(0, 0, full.w, full.h, ToRgb(kBackground), 30);
+        ASSERT_GT(covered, 4);
+        // A level may move the silhouette by well under a pixel: only edge pixels may differ a
+        // little, never a hole, a flipped (culled) face or a dark inside.
+        long diff = withLods.Diff(full);
+        EXPECT_LT(diff, 255L * 3 * std::max(6, covered / 6)) << "z " << z;
+      }
+    }
+  }
+}
+
+TEST_F(RenderTest, MergedStaticPartsDrawTheSameInFewerCalls) {
+  AddCamera({0, 0.5f, -6});
+  Object* shelf = world.CreateObject("Shelf");
+  shelf->localScale = Vec3::One() * 0.9f;
+  auto wood = Material::Toon(Color::Hex(0xC98E5C));
+  auto book = Material::Toon(Color::Hex(0x7FB3F0));
+  auto add = [&](MeshPtr mesh, MaterialPtr m, Vec3 at, Vec3 euler, Vec3 scale) {
+    Object* o = world.CreateObject("Part", shelf);
+    o->localPosition = at;
+    o->localRotation = Quat::Euler(euler);
+    o->localScale = scale;
+    o->AddComponent<MeshRenderer>(std::move(mesh), std::move(m));
+  };
+  add(Mesh::RoundedBox({2.4f, 0.12f, 0.5f}, 0.04f), wood, {0, -0.5f, 0}, {}, Vec3::One());
+  add(Mesh::Box({0.12f, 1.2f, 0.5f}), wood, {-1.1f, 0.1f, 0}, {0, 0, 5}, Vec3::One());
+  add(Mesh::Cylinder(0.3f, 0.5f, 16), wood, {0.8f, 0, 0}, {}, {1, 1, -1});  // mirrored
+  add(Mesh::RoundedBox({0.2f, 0.7f, 0.4f}, 0.03f), book, {-0.4f, -0.1f, 0}, {0, 0, -10}, Vec3::One());
+  add(Mesh::Torus(0.2f, 0.05f, 16, 8), book, {0.2f, 0, -0.1f}, {90, 0, 0}, {1, 1, 0.6f});
+  Frame before = Render("batch_before");
+  const int callsBefore = renderer->stats().drawCalls;
+  EXPECT_EQ(MergeStaticMeshes(*shelf), 5u);
+  Frame after = Render("batch_after");
+  EXPECT_LT(renderer->stats().drawCalls, callsBefore);
+  // Only the order of equally deep pixels may differ: a few edge pixels at most.
+  EXPECT_LT(after.Diff(before), 255L * 3 * 40);
+  wood->SetColor(Color::Hex(0x30A040));  // the batch still follows its material
+  EXPECT_GT(Render().Diff(after), 255L * 3 * 500);
+}
+
+// A part the scene switches on and off (the window's sun and clouds) must keep its own renderer:
+// baked into a batch it would go on being drawn after it is switched off.
+TEST_F(RenderTest, PartsLeftOutOfABatchKeepTheirRenderers) {
+  Object* window = world.CreateObject("Window");
+  auto white = Material::Unlit(Color::White());
+  auto part = [&](const char* name, Object* parent, Vec3 at) {
+    Object* o = world.CreateObject(name, parent);
+    o->localPosition = at;
+    return o->AddComponent<MeshRenderer>(Mesh::Disc(0.2f), white);
+  };
+  part("Frame", window, {0, 1, 0});
+  part("Frame", window, {0, -1, 0});
+  Object* clouds = world.CreateObject("Clouds", window);
+  MeshRenderer* cloudA = part("Cloud", clouds, {-0.3f, 0.4f, 0});
+  MeshRenderer* cloudB = part("Cloud", clouds, {0.3f, 0.4f, 0});
+  StaticBatchOptions options;
+  options.leave = {clouds};
+  EXPECT_EQ(MergeStaticMeshes(*window, options), 2u);
+  EXPECT_TRUE(cloudA->enabled());
+  EXPECT_TRUE(cloudB->enabled());
+}
+
 // --- without GL
 
 TEST(Draw2DText, MeasuresCyrillicWithoutGl) {
@@ -592,6 +683,58 @@ TEST(OpenUrl, OnlyWebMailAndStoreLinks) {
   EXPECT_FALSE(IsOpenableUrl("javascript:alert(1)"));
   EXPECT_FALSE(IsOpenableUrl("https://"));
   EXPECT_FALSE(IsOpenableUrl("https://a.org/\nrm"));
+}
+
+TEST(MeshLevels, CoarserLevelsCoverTheSameShapeWithFewerTriangles) {
+  struct Case {
+    const char* name;
+    MeshPtr mesh;
+    float radius;
+  };
+  const Case cases[] = {{"sphere", Mesh::Sphere(0.5f), 0.5f},
+                        {"ellipsoid", Mesh::Ellipsoid({0.3f, 0.6f, 0.2f}), 0.6f},
+                        {"capsule", Mesh::Capsule(0.2f, 1.0f), 0.5f},
+                        {"thin capsule", Mesh::Capsule(0.1f, 2.2f, 12, 4), 1.1f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mesh& m = *c.mesh;
+    ASSERT_TRUE(m.hasLods());
+    EXPECT_NEAR(m.lodRadius(), c.radius, 1e-3f);
+    uint32_t lastCount = static_cast<uint32_t>(m.indices.size());
+    float lastLimit = 1e9f;
+    for (const Mesh::Lod& lod : m.lods()) {
+      EXPECT_LT(lod.range.indexCount, lastCount);
+      EXPECT_LT(lod.maxRadiusPx, lastLimit);
+      EXPECT_GT(lod.maxRadiusPx, 3.0f);
+      lastCount = lod.range.indexCount;
+      lastLimit = lod.maxRadiusPx;
+    }
+    // Every coarse triangle faces out of the shape, as the full mesh's do (else culling eats it).
+    Vec3 mn, mx;
+    m.Bounds(mn, mx);
+    const Vec3 mid = (mn + mx) * 0.5f;
+    for (const Mesh::Lod& lod : m.lods()) {
+      EXPECT_GE(lod.range.firstIndex, m.indices.size());
+      EXPECT_EQ(lod.range.indexCount % 3, 0u);
+    }
+    int inward = 0;
+    for (size_t t = 0; t + 2 < m.lodIndices().size(); t += 3) {
+      const auto& li = m.lodIndices();
+      Vec3 a = m.positions[li[t]], b = m.positions[li[t + 1]], cc = m.positions[li[t + 2]];
+      Vec3 face = Cross(b - a, cc - a);
+      if (face.Length() > 1e-9f && Dot(face, (a + b + cc) / 3.0f - mid) < 0) ++inward;
+    }
+    EXPECT_EQ(inward, 0);
+    // Big on screen: the full mesh; tiny: the coarsest level; in between: a middle one.
+    EXPECT_EQ(m.LodFor(1000).indexCount, m.indices.size());
+    EXPECT_EQ(m.LodFor(1).firstIndex, m.lods().back().range.firstIndex);
+    EXPECT_EQ(m.LodFor(m.lods().front().maxRadiusPx).firstIndex, m.lods().front().range.firstIndex);
+    // Editing the triangles drops the levels rather than drawing stale ones.
+    auto edited = Mesh::Sphere(0.5f);
+    edited->Append(*Mesh::Box({0.1f, 0.1f, 0.1f}));
+    EXPECT_FALSE(edited->hasLods());
+    EXPECT_EQ(edited->LodFor(1).indexCount, edited->indices.size());
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/ui/icons.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/character/pufkin_slaps.h"
 #include "game/room/main_controller.h"
@@ -14,6 +16,8 @@
 #include "game/ui/count_up_text.h"
 #include "game/ui/feedback_effects.h"
 #include "game/ui/low_pulse.h"
+#include "game/ui/need_hint.h"
+#include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
 
 namespace pufkin {
@@ -77,6 +81,25 @@ void BuildRoomCharm(RoomParts& parts) {
     if (!fill || !fill->object().parent()) continue;
     // The fill sits inside the gauge; the whole gauge swells.
     fill->object().parent()->AddComponent<LowPulse>()->fill = fill;
+  }
+  // An arrow over the care button of the lowest need while it runs low, on a layer of its own
+  // drawn over the care row and the typing bar.
+  auto* hint = hud.canvas ? hud.canvas->AddComponent<NeedHint>() : nullptr;
+  pk::Object* hints = hint ? parts.world.CreateObject("NeedHints", hud.canvas) : nullptr;
+  for (size_t i = 0; hint && i < NeedHint::kNeeds; ++i) {
+    SuperButton* button = hud.careButtons[i];
+    if (!button) continue;
+    // A white badge with a bold coral arrow: it reads over the typing bar and over the floor.
+    pk::Object* badge = kit::MakeNode(*hints, "HintArrow", {46, 46}, {0, 0}, {0, 0});
+    pk::Image* disc = badge->AddComponent<pk::Image>();
+    disc->Panel(pk::Color::White(), 23).Border(pk::Color::Hex(0xFF6F5E), 3).Shadow(8, {0, -2}, kit::style::kShadow);
+    disc->raycastTarget = false;
+    kit::MakeIcon(*badge, "Arrow", pk::IconType::ArrowDown, {30, 30}, {0, -1}, {0.5f, 0.5f}, pk::Color::Hex(0xFF6F5E))
+        ->raycastTarget = false;
+    badge->SetActive(false);
+    hint->fills[i] = hud.circleFills[i];
+    hint->buttons[i] = &button->object();
+    hint->arrows[i] = badge;
   }
 
   // On their own canvas above the screens and the dialog: confetti falls over the level-up box.

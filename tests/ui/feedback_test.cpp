@@ -3,10 +3,15 @@
 // pulses and comes to rest when the need is filled.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
 #include "game/ui/count_up_text.h"
 #include "game/ui/low_pulse.h"
+#include "game/ui/need_hint.h"
 #include "game/ui/super_button.h"
 #include "game/ui/ui_kit.h"
 #include "tests/ui/ui_test_util.h"
@@ -90,4 +95,61 @@ TEST(LowPulse, PulsesOnlyWhileLowAndRestsAtItsSize) {
   u.Frame(60);
   EXPECT_FALSE(pulse->pulsing());
   EXPECT_EQ(gauge->localScale, Vec3::One());
+}
+
+// The arrow goes to the lowest need under the threshold, moves when another need is lower, and
+// never stands over a hidden button (a care action hides the row).
+TEST(NeedHint, PointsAtTheLowestNeedsVisibleButton) {
+  test::UiWorld u;
+  Object* row = kit::MakeNode(*u.canvas, "Row", {400, 100});
+  auto* hint = u.canvas->AddComponent<NeedHint>();
+  Object* layer = u.world.CreateObject("NeedHints", u.canvas);
+  std::array<Object*, NeedHint::kNeeds> buttons{};
+  std::array<Image*, NeedHint::kNeeds> fills{};
+  std::array<Object*, NeedHint::kNeeds> arrows{};
+  for (size_t i = 0; i < NeedHint::kNeeds; ++i) {
+    Object* button = kit::MakeNode(*row, "Button" + std::to_string(i), {84, 84}, {static_cast<float>(i) * 100 - 150, 0});
+    buttons[i] = button;
+    fills[i] = kit::MakeImage(*u.canvas, "Fill" + std::to_string(i), Color::White(), {70, 70});
+    fills[i]->fillAmount = 0.9f;
+    arrows[i] = kit::MakeNode(*layer, "HintArrow", {38, 38}, {0, 0}, {0, 0});
+    arrows[i]->SetActive(false);
+    hint->fills[i] = fills[i];
+    hint->arrows[i] = arrows[i];
+    hint->buttons[i] = button;
+  }
+  auto shown = [&] {
+    int n = 0;
+    for (Object* a : arrows) n += a->activeSelf() ? 1 : 0;
+    return n;
+  };
+  u.Frame(5);
+  EXPECT_EQ(hint->shownNeed(), -1);
+  EXPECT_EQ(shown(), 0);
+
+  fills[1]->fillAmount = 0.2f;  // Shower low
+  u.Frame(5);
+  EXPECT_EQ(hint->shownNeed(), 1);
+  EXPECT_TRUE(arrows[1]->activeSelf());
+  {
+    UiNode arrow, button;
+    ASSERT_TRUE(ui::NodeOf(u.world, *arrows[1], arrow) && ui::NodeOf(u.world, *buttons[1], button));
+    const Rect a = arrow.ScreenRect(), b = button.ScreenRect();
+    EXPECT_NEAR(a.x + a.w / 2, b.x + b.w / 2, 1.0f) << "over its button";
+    EXPECT_GE(a.y, b.y + b.h) << "above the button, not on it";
+  }
+
+  fills[3]->fillAmount = 0.05f;  // Sleep lower still: one arrow, moved
+  u.Frame(5);
+  EXPECT_EQ(hint->shownNeed(), 3);
+  EXPECT_EQ(shown(), 1);
+
+  row->SetActive(false);  // a care action hides the row
+  u.Frame(5);
+  EXPECT_EQ(hint->shownNeed(), -1);
+  row->SetActive(true);
+  fills[1]->fillAmount = fills[3]->fillAmount = 0.25f;  // at the threshold: not low
+  u.Frame(5);
+  EXPECT_EQ(hint->shownNeed(), -1);
+  EXPECT_EQ(shown(), 0);
 }

@@ -40,7 +40,10 @@ TEST(GreetingScript, AfterTwoDaysAwayHeGreetsOnceWithTheDaysLineAndAWave) {
   EXPECT_EQ(g["awayFor"], "days");
   EXPECT_NEAR(g["awaySeconds"].get<double>(), 2 * 86400, 120);
   EXPECT_TRUE(g["said"].get<bool>());
-  EXPECT_EQ(DumpedComponent(greeted, "ChatController", "ChatController")["bubble"], g["greetingText"]);
+  // The bubble shows a line as its clip plays; a build without generated voice (the sanitizer
+  // build makes no assets) has no clip to play.
+  if (std::filesystem::exists(pk::test::BinaryDir() + "/generated/voice"))
+    EXPECT_EQ(DumpedComponent(greeted, "ChatController", "ChatController")["bubble"], g["greetingText"]);
   EXPECT_FALSE(g["greetingText"].get<std::string>().empty());
   EXPECT_NE(run.output.find("Greeting: " + id), std::string::npos) << run.output;
 

@@ -1,6 +1,10 @@
 #include "engine/core/settings.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -89,9 +93,36 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
   return v->dump();
 }
 
+namespace {
+
+// A number that does not fit the type asked for is as good as absent: a settings file or a
+// --set with "1e30" must give the default, not whatever the cast makes of it.
+std::optional<int> AsInt(const nlohmann::json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned()) {
+      auto u = v.get<uint64_t>();
+      if (u > uint64_t(std::numeric_limits<int>::max())) return std::nullopt;
+      return int(u);
+    }
+    auto i = v.get<int64_t>();
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) return std::nullopt;
+    return int(i);
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    // Truncation towards zero, as before; the bounds are the doubles whose truncation fits.
+    if (!(d > double(std::numeric_limits<int>::min()) - 1.0 && d < double(std::numeric_limits<int>::max()) + 1.0))
+      return std::nullopt;
+    return int(d);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int Settings::GetInt(std::string_view key, int fallback) const {
   const auto* v = Lookup(root_, key);
-  if (v && v->is_number()) return v->get<int>();
+  if (v && v->is_number()) return AsInt(*v).value_or(fallback);
   if (v && v->is_string()) {
     try {
       return std::stoi(v->get<std::string>());
@@ -103,14 +134,22 @@ int Settings::GetInt(std::string_view key, int fallback) const {
 
 float Settings::GetFloat(std::string_view key, float fallback) const {
   const auto* v = Lookup(root_, key);
-  if (v && v->is_number()) return v->get<float>();
-  return fallback;
+  if (!v || !v->is_number()) return fallback;
+  double d = v->get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max())) return fallback;
+  return float(d);
 }
 
 bool Settings::GetBool(std::string_view key, bool fallback) const {
   const auto* v = Lookup(root_, key);
   if (v && v->is_boolean()) return v->get<bool>();
-  if (v && v->is_number()) return v->get<int>() != 0;
+  if (v && v->is_number()) {
+    if (v->is_number_float()) {
+      double d = v->get<double>();
+      return std::isnan(d) ? fallback : d != 0.0;
+    }
+    return v->is_number_unsigned() ? v->get<uint64_t>() != 0 : v->get<int64_t>() != 0;
+  }
   return fallback;
 }
 

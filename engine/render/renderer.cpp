@@ -55,8 +55,6 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-uniform int uMode;      // 0 toon, 1 unlit, 2 sprite
-uniform int uQuality;   // 0 low, 1 high
 uniform vec4 uColor;
 uniform vec3 uShade;
 uniform vec4 uRim;
@@ -68,10 +66,15 @@ uniform vec3 uCamPos;
 uniform float uAdjust;
 uniform float uAlphaMul;
 uniform vec3 uEmission;
-uniform float uFur;      // 0 hard toy, 1 plush
+#ifdef FUR
+uniform float uFur;      // how plush, up to 1
 uniform vec4 uOccluders[4];  // world centre, radius: the big soft parts that shade their neighbours
 uniform int uOccluderCount;
+#else
+const float uFur = 0.0;  // a hard toy: the fur terms fold away
+#endif
 out vec4 fragColor;
+#ifdef FUR
 float Hash(vec3 p) {
   p = fract(p * 0.3183099 + 0.1);
   p *= 17.0;
@@ -97,33 +100,33 @@ float Occlusion(vec3 p, vec3 n) {
   }
   return open;
 }
+#endif
 void main() {
   vec4 base = texture(uTex, vUv) * uColor * vColor;
-  if (uMode == 2) {
-    float pulse = 1.0 + uAdjust * 2.5;
-    base.rgb *= pulse;
-    base.a *= clamp(uAlphaMul * pulse, 0.0, 1.0);
-    if (base.a < 0.004) discard;
-    fragColor = base;
-    return;
-  }
-  if (uMode == 1) {
-    fragColor = vec4(base.rgb + uEmission, base.a);
-    return;
-  }
+#if defined(SPRITE)
+  float pulse = 1.0 + uAdjust * 2.5;
+  base.rgb *= pulse;
+  base.a *= clamp(uAlphaMul * pulse, 0.0, 1.0);
+  if (base.a < 0.004) discard;
+  fragColor = base;
+#elif defined(UNLIT)
+  fragColor = vec4(base.rgb + uEmission, base.a);
+#else
   vec3 L = normalize(uLightDir);
   vec3 V = normalize(uCamPos - vWorld);
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
   vec3 col;
-  if (uQuality == 0) {
-    // Cheap but round: the interpolated normal, a light that wraps a little past the terminator.
-    float ndl = max((dot(n, L) + 0.25) * 0.8, 0.0);
-    col = base.rgb * (uAmbient + uLightColor * ndl * 0.75);
-  } else {
+#ifdef LOW
+  // Cheap but round: the interpolated normal, a light that wraps a little past the terminator.
+  float ndl = max((dot(n, L) + 0.25) * 0.8, 0.0);
+  col = base.rgb * (uAmbient + uLightColor * ndl * 0.75);
+#else
+  {
     float ndl = dot(n, L);
     float open = 1.0;
-    if (uFur > 0.0) {
+#ifdef FUR
+    {
       // Fur: fine fibres in the part's own space (they stay on him when he moves), a little
       // deeper between the tufts.
       vec3 q = vLocal * 100.0;
@@ -133,6 +136,7 @@ void main() {
       // Plush scatters light: it wraps round the terminator and is never harshly banded.
       ndl = mix(ndl, (ndl + 0.5) / 1.5, uFur);
     }
+#endif
     float soft = 0.12 + 0.3 * uFur;
     float lit = smoothstep(-0.05, -0.05 + soft, ndl);
     float top = smoothstep(0.55, 0.62 + 0.25 * uFur, ndl);
@@ -145,9 +149,20 @@ void main() {
     float spec = smoothstep(0.982, 0.994, max(dot(n, H), 0.0)) * 0.1 * lit * (1.0 - uFur);
     col = (shaded + base.rgb * uAmbient * 0.25) * open + uRim.rgb * uRim.a * rim + vec3(spec);
   }
+#endif
   fragColor = vec4(col + uEmission, base.a);
+#endif
 }
 )";
+
+// The surface program comes in variants, one per kind of material, each compiled with only its
+// own path: llvmpipe runs both sides of a branch for every pixel, so one program with the fur,
+// the high and the low lighting behind uniforms paid for all of them everywhere.
+enum SurfaceVariant { kToonLow, kToonHigh, kToonFur, kUnlit, kSprite, kSurfaceVariants };
+const char* const kSurfaceDefines[kSurfaceVariants] = {"#define LOW\n", "", "#define FUR\n", "#define UNLIT\n",
+                                                       "#define SPRITE\n"};
+const char* const kSurfaceNames[kSurfaceVariants] = {"surface (low)", "surface (high)", "surface (fur)",
+                                                     "surface (unlit)", "surface (sprite)"};
 
 // The outline is drawn in screen space: the outlined parts are drawn once more into a small
 // offscreen target (their depth, and per pixel the outline's colour and width in pixels), then one
@@ -277,7 +292,7 @@ std::string EdgeSource() {
 }
 
 struct SurfaceUniforms {
-  int model, normalMat, viewProj, texST, tex, mode, quality, color, shade, rim, rimPower, lightDir, lightColor,
+  int model, normalMat, viewProj, texST, tex, color, shade, rim, rimPower, lightDir, lightColor,
       ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount;
 };
 
@@ -285,7 +300,7 @@ struct SurfaceUniforms {
 // colour, and every glUniform call costs Mesa a validation and a state flush, so unchanged values
 // are not sent again.
 struct MaterialUniformShadow {
-  enum Slot { kColor, kMode, kQuality, kShade, kRim, kRimPower, kAdjust, kAlphaMul, kEmission, kFur, kTexST, kSlots };
+  enum Slot { kColor, kShade, kRim, kRimPower, kAdjust, kAlphaMul, kEmission, kFur, kTexST, kSlots };
   float value[kSlots][4] = {};
   bool sent[kSlots] = {};
   void Forget() { std::fill(std::begin(sent), std::end(sent), false); }
@@ -323,9 +338,6 @@ Mat4 NormalMatrix(const Mat4& model) {
   return n;
 }
 
-// A flat-shaded shape picks its level as if this much bigger on screen.
-constexpr float kFlatDetail = 1.7f;
-
 // How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
 float ScreenRadius(const Mesh& mesh, const Mat4& model, Vec3 camPos, Vec3 camFwd, bool orthographic, float pxPerUnit) {
   float scale = 0;
@@ -348,8 +360,18 @@ float Determinant3(const Mat4& m) {
 
 struct Renderer::Gpu {
   uint64_t generation = 0;
-  unsigned surface = 0, outline = 0, edge = 0;
-  SurfaceUniforms u{};
+  unsigned surface[kSurfaceVariants] = {}, outline = 0, edge = 0;
+  SurfaceUniforms surfaceUniforms[kSurfaceVariants]{};
+  MaterialUniformShadow surfaceShadow[kSurfaceVariants];
+  int variant = -1;  // the surface program in use; -1 after another program ran
+  // Switches to a surface variant (when it is not the one in use) and gives its uniforms.
+  const SurfaceUniforms& Use(int v) {
+    if (v != variant) {
+      gl::f.UseProgram(surface[v]);
+      variant = v;
+    }
+    return surfaceUniforms[v];
+  }
   int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
   int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbes = -1,
       eDepthRange = -1, ePxPerUnit = -1, eClip = -1;
@@ -399,12 +421,12 @@ struct Renderer::Gpu {
   const Material* lastMaterial = nullptr;
   uint32_t lastRevision = 0;
   bool lastSprite = false;
-  MaterialUniformShadow shadow;
 
   ~Gpu() {
     if (!gl::Available() || generation != gl::Generation()) return;
     auto& g = gl::f;
-    if (surface) g.DeleteProgram(surface);
+    for (unsigned p : surface)
+      if (p) g.DeleteProgram(p);
     if (outline) g.DeleteProgram(outline);
     if (edge) g.DeleteProgram(edge);
     if (outlineFbo) g.DeleteFramebuffers(1, &outlineFbo);
@@ -442,18 +464,26 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   auto gpu = std::make_unique<Gpu>();
   gpu->generation = gl::Generation();
   auto& g = gl::f;
-  gpu->surface = BuildProgram("surface", kSurfaceVertex, kSurfaceFragment);
+  bool built = true;
+  for (int v = 0; v < kSurfaceVariants; ++v) {
+    const std::string fragment = std::string(kSurfaceDefines[v]) + kSurfaceFragment;
+    gpu->surface[v] = BuildProgram(kSurfaceNames[v], kSurfaceVertex, fragment.c_str());
+    built = built && gpu->surface[v];
+  }
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
   gpu->edge = BuildProgram("outline edge", kEdgeVertex, EdgeSource().c_str());
-  if (!gpu->surface || !gpu->outline || !gpu->edge) {
+  if (!built || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
   }
-  auto U = [&](const char* n) { return g.GetUniformLocation(gpu->surface, n); };
-  gpu->u = {U("uModel"), U("uNormalMat"), U("uViewProj"), U("uTexST"), U("uTex"), U("uMode"), U("uQuality"),
-            U("uColor"), U("uShade"), U("uRim"), U("uRimPower"), U("uLightDir"), U("uLightColor"), U("uAmbient"),
-            U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission"), U("uFur"), U("uOccluders"),
-            U("uOccluderCount")};
+  for (int v = 0; v < kSurfaceVariants; ++v) {
+    // A uniform a variant does not use reads as -1, and GL ignores values sent to -1.
+    auto U = [&](const char* n) { return g.GetUniformLocation(gpu->surface[v], n); };
+    gpu->surfaceUniforms[v] = {U("uModel"), U("uNormalMat"), U("uViewProj"), U("uTexST"), U("uTex"), U("uColor"),
+                               U("uShade"), U("uRim"), U("uRimPower"), U("uLightDir"), U("uLightColor"),
+                               U("uAmbient"), U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission"),
+                               U("uFur"), U("uOccluders"), U("uOccluderCount")};
+  }
   gpu->oModel = g.GetUniformLocation(gpu->outline, "uModel");
   gpu->oViewProj = g.GetUniformLocation(gpu->outline, "uViewProj");
   gpu->oWidth = g.GetUniformLocation(gpu->outline, "uWidth");
@@ -585,69 +615,82 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   Vec3 camFwd = cam.object().forward();
   Vec3 lightDir = this->lightDirection.Normalized();
 
-  g.UseProgram(gpu.surface);
-  gpu.shadow.Forget();  // a new frame or camera: send every material uniform once
-  g.UniformMatrix4fv(gpu.u.viewProj, 1, GL_FALSE, viewProj.m);
-  g.Uniform3f(gpu.u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-  g.Uniform3f(gpu.u.lightColor, lightColor.r, lightColor.g, lightColor.b);
-  g.Uniform3f(gpu.u.ambient, ambientColor.r, ambientColor.g, ambientColor.b);
-  g.Uniform3f(gpu.u.camPos, camPos.x, camPos.y, camPos.z);
-  g.Uniform1i(gpu.u.tex, 0);
+  float occluders[16] = {};
+  int occluderCount = 0;
   {
     auto& occ = gpu.occluders;
     occ.clear();
     world.FindObjectsOfType<SoftOccluder>(occ);
-    float packed[16] = {};
-    int n = 0;
     for (SoftOccluder* o : occ) {
-      if (n == 4) break;
+      if (occluderCount == 4) break;
       if (!o->isActiveAndEnabled()) continue;
       Vec3 c = o->object().WorldMatrix().TransformPoint(o->center);
       Vec3 sc = o->object().lossyScale();
       float r = o->radius * std::max({std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)});
-      packed[n * 4] = c.x, packed[n * 4 + 1] = c.y, packed[n * 4 + 2] = c.z, packed[n * 4 + 3] = r;
-      ++n;
+      float* p = occluders + occluderCount * 4;
+      p[0] = c.x, p[1] = c.y, p[2] = c.z, p[3] = r;
+      ++occluderCount;
     }
-    g.Uniform4fv(gpu.u.occluders, 4, packed);
-    g.Uniform1i(gpu.u.occluderCount, n);
+  }
+  // What every variant shares this camera; a new frame or camera sends every material uniform once.
+  gpu.variant = -1;
+  for (int v = 0; v < kSurfaceVariants; ++v) {
+    const SurfaceUniforms& u = gpu.Use(v);
+    gpu.surfaceShadow[v].Forget();
+    g.UniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
+    g.Uniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    g.Uniform3f(u.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    g.Uniform3f(u.ambient, ambientColor.r, ambientColor.g, ambientColor.b);
+    g.Uniform3f(u.camPos, camPos.x, camPos.y, camPos.z);
+    g.Uniform1i(u.tex, 0);
+    g.Uniform4fv(u.occluders, 4, occluders);
+    g.Uniform1i(u.occluderCount, occluderCount);
   }
   g.ActiveTexture(GL_TEXTURE0);
   g.FrontFace(GL_CW);  // our triangles are clockwise seen from their front, as x right, y up, z away
   g.Enable(GL_DEPTH_TEST);
   g.DepthFunc(GL_LEQUAL);
 
-  auto setMaterial = [&](const Material& m, bool sprite) {
+  // The variant a material draws with: sprites and texts, unlit, or toon by quality and fur.
+  auto variantFor = [](const Material& m, bool sprite) {
+    if (sprite || m.shader == ShaderKind::Sprite) return kSprite;
+    if (m.shader == ShaderKind::Unlit) return kUnlit;
+    if (m.quality != GraphicsQuality::High) return kToonLow;
+    return m.GetFloat("_Fur", 0) > 0 ? kToonFur : kToonHigh;
+  };
+  // Switches to the material's variant, gives its uniforms (for the model matrices) and sends
+  // the material's values it does not hold yet.
+  auto setMaterial = [&](const Material& m, bool sprite) -> const SurfaceUniforms& {
+    const int v = variantFor(m, sprite);
+    const SurfaceUniforms& u = gpu.Use(v);
     Texture* tex = m.mainTexture() ? m.mainTexture().get() : Texture::White().get();
     tex->GlId();
-    if (&m == gpu.lastMaterial && m.revision() == gpu.lastRevision && sprite == gpu.lastSprite) return;
+    if (&m == gpu.lastMaterial && m.revision() == gpu.lastRevision && sprite == gpu.lastSprite) return u;
     gpu.lastMaterial = &m;
     gpu.lastRevision = m.revision();
     gpu.lastSprite = sprite;
     using S = MaterialUniformShadow;
-    S& sh = gpu.shadow;
+    S& sh = gpu.surfaceShadow[v];
     Color c = m.color();
-    if (sh.Changed(S::kColor, c.r, c.g, c.b, c.a)) g.Uniform4f(gpu.u.color, c.r, c.g, c.b, c.a);
-    int mode = sprite || m.shader == ShaderKind::Sprite ? 2 : m.shader == ShaderKind::Unlit ? 1 : 0;
-    if (sh.Changed(S::kMode, static_cast<float>(mode))) g.Uniform1i(gpu.u.mode, mode);
-    const int quality = m.quality == GraphicsQuality::High ? 1 : 0;
-    if (sh.Changed(S::kQuality, static_cast<float>(quality))) g.Uniform1i(gpu.u.quality, quality);
+    if (sh.Changed(S::kColor, c.r, c.g, c.b, c.a)) g.Uniform4f(u.color, c.r, c.g, c.b, c.a);
     Color shade = m.GetColor("_ShadeColor", Color(0.66f, 0.6f, 0.78f));
-    if (sh.Changed(S::kShade, shade.r, shade.g, shade.b)) g.Uniform3f(gpu.u.shade, shade.r, shade.g, shade.b);
+    if (sh.Changed(S::kShade, shade.r, shade.g, shade.b)) g.Uniform3f(u.shade, shade.r, shade.g, shade.b);
     Color rim = m.GetColor("_RimColor", Color(1, 0.97f, 0.9f, 0.35f));
-    if (sh.Changed(S::kRim, rim.r, rim.g, rim.b, rim.a)) g.Uniform4f(gpu.u.rim, rim.r, rim.g, rim.b, rim.a);
+    if (sh.Changed(S::kRim, rim.r, rim.g, rim.b, rim.a)) g.Uniform4f(u.rim, rim.r, rim.g, rim.b, rim.a);
     const float rimPower = m.GetFloat("_RimPower", 3.0f), adjust = m.GetFloat("_Adjust3", 0);
     const float alphaMul = m.GetFloat("_OutlineMultiplier", 1);
-    if (sh.Changed(S::kRimPower, rimPower)) g.Uniform1f(gpu.u.rimPower, rimPower);
-    if (sh.Changed(S::kAdjust, adjust)) g.Uniform1f(gpu.u.adjust, adjust);
-    if (sh.Changed(S::kAlphaMul, alphaMul)) g.Uniform1f(gpu.u.alphaMul, alphaMul);
+    if (sh.Changed(S::kRimPower, rimPower)) g.Uniform1f(u.rimPower, rimPower);
+    if (sh.Changed(S::kAdjust, adjust)) g.Uniform1f(u.adjust, adjust);
+    if (sh.Changed(S::kAlphaMul, alphaMul)) g.Uniform1f(u.alphaMul, alphaMul);
     Color em = m.GetColor("_EmissionColor", Color::Black());
-    if (sh.Changed(S::kEmission, em.r, em.g, em.b)) g.Uniform3f(gpu.u.emission, em.r, em.g, em.b);
+    if (sh.Changed(S::kEmission, em.r, em.g, em.b)) g.Uniform3f(u.emission, em.r, em.g, em.b);
     const float fur = m.GetFloat("_Fur", 0);
-    if (sh.Changed(S::kFur, fur)) g.Uniform1f(gpu.u.fur, fur);
+    if (sh.Changed(S::kFur, fur)) g.Uniform1f(u.fur, fur);
     Vec2 off = m.GetTextureOffset("_MainTex"), sc = m.GetTextureScale("_MainTex");
     float t = m.GetFloat("_Timera", 0);
     off = off + Vec2{m.GetFloat("_ScrollSpeedX", 0.1f), m.GetFloat("_ScrollSpeedY", 0)} * t;
-    if (sh.Changed(S::kTexST, off.x, off.y, sc.x, sc.y)) g.Uniform4f(gpu.u.texST, off.x, off.y, sc.x, sc.y);
+    if (sh.Changed(S::kTexST, off.x, off.y, sc.x, sc.y)) g.Uniform4f(u.texST, off.x, off.y, sc.x, sc.y);
+    return u;
   };
   auto setCull = [&](const Material& m, bool mirrored) {
     int cull = static_cast<int>(m.GetFloat("_Cull", m.shader == ShaderKind::Sprite ? 0.0f : 2.0f));
@@ -691,9 +734,8 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
         transparent.push_back({d, m->renderQueue, 0, mr, part});
         continue;
       }
-      // Flat shading shows every facet, not only the outline: those shapes keep more detail.
-      const bool flat = m->shader == ShaderKind::Toon && m->quality == GraphicsQuality::Low;
-      SubMesh sm = lod ? mr->mesh->LodFor(flat ? radiusPx * kFlatDetail : radiusPx) : mr->mesh->GetSubMesh(part);
+      // Both qualities shade with smooth normals, so the silhouette alone sets the detail.
+      SubMesh sm = lod ? mr->mesh->LodFor(radiusPx) : mr->mesh->GetSubMesh(part);
       if (sm.indexCount == 0) continue;
       opaque.push_back({d, item, m, sm});
       any = true;
@@ -715,9 +757,9 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   for (const Gpu::Opaque& o : opaque) {
     if (!items[o.item].renderer->mesh->Bind()) continue;
     const Gpu::Item& it = items[o.item];
-    g.UniformMatrix4fv(gpu.u.model, 1, GL_FALSE, it.model.m);
-    g.UniformMatrix4fv(gpu.u.normalMat, 1, GL_FALSE, it.normalMat.m);
-    setMaterial(*o.material, false);
+    const SurfaceUniforms& u = setMaterial(*o.material, false);
+    g.UniformMatrix4fv(u.model, 1, GL_FALSE, it.model.m);
+    g.UniformMatrix4fv(u.normalMat, 1, GL_FALSE, it.normalMat.m);
     setCull(*o.material, it.mirrored);
     draw(o);
     stats_.triangles += static_cast<int>(o.sub.indexCount / 3);
@@ -794,10 +836,9 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       SubMesh sm = mr->mesh->GetSubMesh(t.part);
       Mat4 model = mr->object().WorldMatrix();
       Mat4 normalMat = NormalMatrix(model);
-      g.UseProgram(gpu.surface);
-      g.UniformMatrix4fv(gpu.u.model, 1, GL_FALSE, model.m);
-      g.UniformMatrix4fv(gpu.u.normalMat, 1, GL_FALSE, normalMat.m);
-      setMaterial(*m, false);
+      const SurfaceUniforms& u = setMaterial(*m, false);
+      g.UniformMatrix4fv(u.model, 1, GL_FALSE, model.m);
+      g.UniformMatrix4fv(u.normalMat, 1, GL_FALSE, normalMat.m);
       setCull(*m, Determinant3(model) < 0);
       g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(size_t(sm.firstIndex) * 4));
@@ -805,9 +846,11 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       ++stats_.meshes;
       continue;
     }
-    g.UseProgram(gpu.surface);
-    g.UniformMatrix4fv(gpu.u.model, 1, GL_FALSE, identity.m);
-    g.UniformMatrix4fv(gpu.u.normalMat, 1, GL_FALSE, identity.m);
+    {
+      const SurfaceUniforms& u = gpu.Use(kSprite);
+      g.UniformMatrix4fv(u.model, 1, GL_FALSE, identity.m);
+      g.UniformMatrix4fv(u.normalMat, 1, GL_FALSE, identity.m);
+    }
     g.Disable(GL_CULL_FACE);
     if (t.kind == 1) {
       auto* s = static_cast<SpriteRenderer*>(t.c);
@@ -1138,7 +1181,7 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.Disable(GL_BLEND);
   g.DepthMask(GL_TRUE);
   g.Disable(GL_SCISSOR_TEST);
-  g.UseProgram(gpu.surface);
+  gpu.variant = -1;  // the next surface draw switches back
   gpu.lastMaterial = nullptr;
 }
 

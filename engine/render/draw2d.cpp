@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/font.h"
@@ -48,9 +49,16 @@ struct ClipRect {
   bool operator==(const ClipRect&) const = default;
 };
 
+// What a quad's pixels need beyond texture times colour. Each set of features gets its own
+// program: llvmpipe runs every side of a branch for every pixel, so one shader with the ring's
+// and the radial fill's trigonometry behind a per-vertex mode made every glyph pay for them.
+enum Feature : uint8_t { kBox = 1, kRingShape = 2, kFillMask = 4, kDesaturate = 8, kFeatureSets = 16 };
+
 struct Batch {
   Texture* texture;
   ClipRect clip;
+  uint8_t features;
+  float area;  // pixels its quads cover, roughly
   size_t firstIndex;
   size_t indexCount;
 };
@@ -98,15 +106,19 @@ uniform sampler2D uTex;
 out vec4 fragColor;
 const float TAU = 6.28318530718;
 
+#ifdef BOX
 float roundedBox(vec2 p, vec2 hs, float r) {
   vec2 q = abs(p) - (hs - vec2(r));
   return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 
+#endif
+#ifdef RING
 float segmentDistance(vec2 p, vec2 dir, float r0, float r1) {
   return length(p - clamp(dot(p, dir), r0, r1) * dir);
 }
-
+#endif
+#ifdef FILL
 // Filled images: which part of the rectangle is shown (horizontal, vertical, radial fills).
 float fillMask(vec2 p, vec2 hs, float amount, float code) {
   if (code < 0.5) return 1.0;
@@ -132,12 +144,14 @@ float fillMask(vec2 p, vec2 hs, float amount, float code) {
   a = mod(a, TAU) / TAU;
   return a <= amount ? 1.0 : 0.0;
 }
+#endif
 
 void main() {
   vec4 tex = texture(uTex, vUv);
   vec4 color = vColor * tex;
   float mode = vExtra.y;
   float coverage = 1.0;
+#ifdef BOX
   if (mode > 0.5 && mode < 1.5) {
     float d = roundedBox(vLocal, vShape.xy, vShape.z);
     float soft = vExtra.x;
@@ -152,7 +166,10 @@ void main() {
         color = mix(color, vBorder, b);
       }
     }
-  } else if (mode > 1.5) {
+  }
+#endif
+#ifdef RING
+  if (mode > 1.5) {
     float len = length(vLocal);
     float r = vShape.z;
     float t = vArc.z;
@@ -170,12 +187,14 @@ void main() {
     float fw = max(fwidth(d), 1e-4);
     coverage = clamp(0.5 - d / fw, 0.0, 1.0);
   }
+#endif
+#ifdef FILL
   coverage *= fillMask(vLocal, vShape.xy, vExtra.z, vExtra.w);
-  float sat = vArc.w;
-  if (sat < 0.999) {
-    float luma = dot(color.rgb, vec3(0.299, 0.587, 0.114));
-    color.rgb = mix(vec3(luma), color.rgb, sat);
-  }
+#endif
+#ifdef DESATURATE
+  float luma = dot(color.rgb, vec3(0.299, 0.587, 0.114));
+  color.rgb = mix(vec3(luma), color.rgb, vArc.w);
+#endif
   fragColor = vec4(color.rgb, color.a * coverage);
 }
 )";
@@ -200,8 +219,11 @@ struct Draw2D::Impl {
 
   // GL objects of the context they were made in.
   uint64_t generation = 0;
-  unsigned program = 0, vao = 0, vbo = 0, ibo = 0;
-  int uScreen = -1, uTex = -1;
+  // One program per feature set, built the first time a batch needs it.
+  unsigned programs[kFeatureSets] = {}, vao = 0, vbo = 0, ibo = 0;
+  int uScreen[kFeatureSets] = {}, uTex[kFeatureSets] = {};
+  bool failed[kFeatureSets] = {};
+  unsigned Program(uint8_t features);
   size_t vboCapacity = 0, iboCapacity = 0;
   bool broken = false;
 
@@ -210,11 +232,32 @@ struct Draw2D::Impl {
   float Alpha() const { return alphas.back(); }
   float Sat() const { return saturations.back(); }
 
-  void Begin(Texture* texture, size_t newIndices) {
+  // Appends to the last batch when it shares the texture and clip and when taking the union of
+  // the features costs fewer pixels than a draw call would (a glyph or a small badge joins a
+  // panel's batch), else starts a batch.
+  void Begin(Texture* texture, size_t newIndices, uint8_t features, float area) {
+    constexpr float kMergePixels = 6000;
     const ClipRect& clip = clips.back();
-    if (batches.empty() || batches.back().texture != texture || !(batches.back().clip == clip))
-      batches.push_back({texture, clip, indices.size(), 0});
+    bool join = !batches.empty() && batches.back().texture == texture && batches.back().clip == clip;
+    if (join) {
+      Batch& b = batches.back();
+      const uint8_t both = b.features | features;
+      const float extra = (both != b.features ? b.area : 0) + (both != features ? area : 0);
+      join = extra <= kMergePixels;
+      if (join) b.features = both;
+    }
+    if (!join) batches.push_back({texture, clip, features, 0, indices.size(), 0});
     batches.back().indexCount += newIndices;
+    batches.back().area += area;
+  }
+
+  static uint8_t FeaturesOf(const Vertex& shape) {
+    uint8_t f = 0;
+    if (shape.mode == static_cast<float>(kRoundedRect)) f |= kBox;
+    if (shape.mode >= static_cast<float>(kRing)) f |= kRingShape;
+    if (shape.fillCode > 0.5f) f |= kFillMask;
+    if (shape.saturation < 0.999f) f |= kDesaturate;
+    return f;
   }
 
   Vertex Make(Vec2 local, Vec2 pos, Vec2 uv, Color c, Color border) const {
@@ -261,7 +304,9 @@ struct Draw2D::Impl {
     float hw = rect.w * 0.5f, hh = rect.h * 0.5f;
     Vec2 c{rect.x + hw, rect.y + hh};
     if (!Visible(c, hw + grow, hh + grow, std::max({top.a, bottom.a, border.a}))) return;
-    Begin(texture, 6);
+    const Affine& t = T();
+    const float scale = std::fabs(t.a * t.d - t.b * t.c);
+    Begin(texture, 6, FeaturesOf(shape), (rect.w + 2 * grow) * (rect.h + 2 * grow) * scale);
     uint32_t base = static_cast<uint32_t>(vertices.size());
     for (int k = 0; k < 4; ++k) {
       float sx = (k == 1 || k == 2) ? 1.0f : -1.0f;
@@ -286,8 +331,9 @@ struct Draw2D::Impl {
 Draw2D::Draw2D() : impl_(std::make_unique<Impl>()) {}
 Draw2D::~Draw2D() {
   auto& m = *impl_;
-  if (gl::Available() && m.generation == gl::Generation() && m.program) {
-    gl::f.DeleteProgram(m.program);
+  if (gl::Available() && m.generation == gl::Generation() && m.vao) {
+    for (unsigned p : m.programs)
+      if (p) gl::f.DeleteProgram(p);
     gl::f.DeleteBuffers(1, &m.vbo);
     gl::f.DeleteBuffers(1, &m.ibo);
     gl::f.DeleteVertexArrays(1, &m.vao);
@@ -413,6 +459,7 @@ void Draw2D::DrawShadow(Rect rect, float radius, float softness, Color color) {
   shape.mode = kRoundedRect;
   shape.fillAmount = 1;
   shape.arcSweep = 7;
+  shape.saturation = m.Sat();  // unset, a shadow was drawn grey: a coloured glow lost its colour
   Texture* atlas = FontLibrary::Get().atlas().get();
   m.Quad(atlas, rect, softness + 1, color, color, Color::Clear(), {kWhiteU, kWhiteV, 0, 0}, shape);
 }
@@ -481,7 +528,7 @@ void Draw2D::DrawConvexPolygon(std::span<const Vec2> pts, Color color) {
   float scale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
   float feather = 0.5f / std::max(scale, 1e-3f);
   Texture* atlas = FontLibrary::Get().atlas().get();
-  m.Begin(atlas, (n - 2) * 3 + n * 6);
+  m.Begin(atlas, (n - 2) * 3 + n * 6, m.Sat() < 0.999f ? kDesaturate : 0, std::fabs(area) * 0.5f * scale * scale);
   uint32_t base = static_cast<uint32_t>(m.vertices.size());
   for (size_t i = 0; i < n; ++i) {
     Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
@@ -658,17 +705,17 @@ size_t Draw2D::CaretIndexAt(std::string_view utf8, float pixelSize, float x, Fon
 
 bool Draw2D::Impl::EnsureGpu() {
   if (broken && generation == gl::Generation()) return false;
-  if (program && generation == gl::Generation()) return true;
+  if (vao && generation == gl::Generation()) return true;
   auto& g = gl::f;
   generation = gl::Generation();
   broken = false;
-  program = BuildProgram("draw2d", kVertexShader, kFragmentShader);
-  if (!program) {
+  std::fill(std::begin(programs), std::end(programs), 0u);
+  std::fill(std::begin(failed), std::end(failed), false);
+  // The plain program (text and pictures) is built now: a broken shader shows at once.
+  if (!Program(0)) {
     broken = true;
     return false;
   }
-  uScreen = g.GetUniformLocation(program, "uScreen");
-  uTex = g.GetUniformLocation(program, "uTex");
   g.GenVertexArrays(1, &vao);
   g.GenBuffers(1, &vbo);
   g.GenBuffers(1, &ibo);
@@ -692,6 +739,24 @@ bool Draw2D::Impl::EnsureGpu() {
   return true;
 }
 
+unsigned Draw2D::Impl::Program(uint8_t features) {
+  if (programs[features] || failed[features]) return programs[features];
+  std::string defines;
+  if (features & kBox) defines += "#define BOX\n";
+  if (features & kRingShape) defines += "#define RING\n";
+  if (features & kFillMask) defines += "#define FILL\n";
+  if (features & kDesaturate) defines += "#define DESATURATE\n";
+  const std::string fragment = defines + kFragmentShader;
+  unsigned p = BuildProgram("draw2d", kVertexShader, fragment.c_str());
+  failed[features] = p == 0;
+  programs[features] = p;
+  if (p) {
+    uScreen[features] = gl::f.GetUniformLocation(p, "uScreen");
+    uTex[features] = gl::f.GetUniformLocation(p, "uTex");
+  }
+  return p;
+}
+
 void Draw2D::Impl::Flush() {
   if (indices.empty() || !gl::Available() || !EnsureGpu()) {
     stats.batches = 0;
@@ -701,7 +766,6 @@ void Draw2D::Impl::Flush() {
     return;
   }
   auto& g = gl::f;
-  g.UseProgram(program);
   g.BindVertexArray(vao);
   g.BindBuffer(GL_ARRAY_BUFFER, vbo);
   g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
@@ -716,8 +780,6 @@ void Draw2D::Impl::Flush() {
   }
   g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), vertices.data());
   g.BufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), indices.data());
-  g.Uniform2f(uScreen, screen.x, screen.y);
-  g.Uniform1i(uTex, 0);
   g.Disable(GL_DEPTH_TEST);
   g.Disable(GL_CULL_FACE);
   g.DepthMask(GL_FALSE);
@@ -726,9 +788,19 @@ void Draw2D::Impl::Flush() {
   g.ActiveTexture(GL_TEXTURE0);
   Texture* bound = nullptr;
   bool scissor = false;
+  int current = -1;
   for (const Batch& b : batches) {
     if (b.indexCount == 0) continue;
     if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
+    if (b.features != current) {
+      unsigned p = Program(b.features);
+      if (!p) continue;  // logged when it failed to build
+      g.UseProgram(p);
+      // Uniforms live in each program: set them whenever a program comes into use.
+      g.Uniform2f(uScreen[b.features], screen.x, screen.y);
+      g.Uniform1i(uTex[b.features], 0);
+      current = b.features;
+    }
     if (b.texture != bound) {
       b.texture->GlId();
       bound = b.texture;

@@ -14,8 +14,8 @@
 //   Sprite: unlit with alpha; "_OutlineMultiplier" scales its alpha (0 hides a highlight sprite),
 //     "_Adjust3" pulses brightness and alpha (highlights that invite a tap).
 //   Unlit: texture x colour, no light.
-// Quality: High = toon bands, rim, outline and smooth shading; Low = flat faceted Lambert, no rim,
-// no outline. The room swaps materials of the two levels.
+// Quality: High = toon bands, rim, fur, outline; Low = a soft wrapped Lambert on smooth normals, no
+// rim, no outline. The room swaps materials of the two levels.
 #include <map>
 #include <memory>
 #include <string>

@@ -170,9 +170,11 @@ SubMesh Mesh::LodFor(float radiusPx) const {
   return GetSubMesh(0);
 }
 
-void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows, float maxRadiusPx) {
+void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows, float maxRadiusPx,
+                      uint32_t firstVertex, bool extendLast) {
   if (!submeshes.empty() || keptCols.size() < 2 || keptRows.size() < 2) return;
   if (normals.size() != positions.size()) return;
+  if (extendLast && (lods_.empty() || !LodsValid())) return;
   if (lods_.empty() || !LodsValid()) {
     lods_.clear();
     lodIndices_.clear();
@@ -184,7 +186,9 @@ void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vec
   }
   const uint32_t stride = static_cast<uint32_t>(cols + 1);
   const uint32_t first = static_cast<uint32_t>(indices.size() + lodIndices_.size());
-  auto at = [&](int r, int c) { return static_cast<uint32_t>(r) * stride + static_cast<uint32_t>(c); };
+  auto at = [&](int r, int c) {
+    return firstVertex + static_cast<uint32_t>(r) * stride + static_cast<uint32_t>(c);
+  };
   for (size_t r = 0; r + 1 < keptRows.size(); ++r)
     for (size_t c = 0; c + 1 < keptCols.size(); ++c) {
       uint32_t i0 = at(keptRows[r], keptCols[c]), i1 = at(keptRows[r], keptCols[c + 1]);
@@ -201,7 +205,14 @@ void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vec
         lodIndices_.push_back(c3);
       }
     }
-  lods_.push_back({{first, static_cast<uint32_t>(indices.size() + lodIndices_.size()) - first}, maxRadiusPx});
+  const uint32_t end = static_cast<uint32_t>(indices.size() + lodIndices_.size());
+  if (extendLast) {
+    Lod& last = lods_.back();
+    last.range.indexCount = end - last.range.firstIndex;
+    last.maxRadiusPx = std::min(last.maxRadiusPx, maxRadiusPx);
+  } else {
+    lods_.push_back({{first, end - first}, maxRadiusPx});
+  }
   lodBaseIndices_ = indices.size();
   lodBaseVertices_ = positions.size();
   dirty_ = true;
@@ -247,13 +258,15 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
     n = d;
   });
   Finish(m);
-  // Coarser levels keep the two rows where the caps meet the straight part.
+  // Coarser levels keep the two rows where the caps meet the straight part. The curve that
+  // shows the chords has the capsule's radius, not the bounding sphere's half height.
+  const float bounding = std::max(radius, height * 0.5f) / std::max(radius, 1e-6f);
   for (int step : {2, 4}) {
     if (segments / step < 6 || capRings / step < 1) break;
     std::vector<int> rowsKept = Every(capRings, step);
     for (int r : Every(capRings, step)) rowsKept.push_back(capRings + 1 + r);
     float round = std::min(static_cast<float>(segments) / step, 4.0f * capRings / step);
-    m->AddGridLod(segments, Every(segments, step), rowsKept, MaxRadiusFor(round));
+    m->AddGridLod(segments, Every(segments, step), rowsKept, MaxRadiusFor(round) * bounding);
   }
   return m;
 }
@@ -318,7 +331,30 @@ std::shared_ptr<Mesh> Mesh::RoundedBox(Vec3 size, float radius, int seg) {
         for (uint32_t i : {i0, i1, i3, i0, i3, i2}) m->indices.push_back(i);
       }
   }
-  return Finish(m);
+  Finish(m);
+  // Coarser levels step round the corners in fewer chords (down to one, a bevel). A corner's
+  // chord strays from the arc by radius (1 - cos(half its angle)); the level holds while that
+  // stays within a pixel, counted against the box's bounding radius that levels are chosen by.
+  const float bounding = h.Length();
+  if (radius > 0 && seg >= 2) {
+    int last = 1;
+    for (int step : {2, seg}) {
+      if (step <= last) continue;
+      last = step;
+      std::vector<int> kept;
+      for (int k = 0; k < seg; k += step) kept.push_back(k);
+      kept.push_back(seg);
+      for (int k = 0; k < seg; k += step) kept.push_back(seg + 1 + k);
+      kept.push_back(2 * seg + 1);
+      const float chords = static_cast<float>((seg + step - 1) / step);
+      const float stray = radius * (1 - std::cos(kPi * 0.25f / chords));
+      const float maxPx = kSilhouettePx * bounding / std::max(stray, 1e-6f);
+      const int n = 2 * seg + 1;  // quads along a face's side
+      for (int face = 0; face < 6; ++face)
+        m->AddGridLod(n, kept, kept, maxPx, static_cast<uint32_t>(face * (n + 1) * (n + 1)), face > 0);
+    }
+  }
+  return m;
 }
 
 std::shared_ptr<Mesh> Mesh::Cylinder(float radius, float height, int segments, bool caps) {
@@ -358,7 +394,24 @@ std::shared_ptr<Mesh> Mesh::Torus(float R, float r, int segments, int sides) {
     n = d * std::cos(b) + Vec3{0, std::sin(b), 0};
     p = d * R + n * r;
   });
-  return Finish(m);
+  Finish(m);
+  // Coarser levels take every other segment round the ring and round the tube, each only while
+  // both circles keep within a pixel (the tube's share of the bounding radius is r / (R + r)).
+  const float tubeShare = r / std::max(R + r, 1e-6f);
+  auto largest = [](int step, int count, int least) {
+    while (step > 1 && count / step < least) step /= 2;
+    return step;
+  };
+  int lastCol = 1, lastRow = 1;
+  for (int step : {2, 4}) {
+    const int colStep = largest(step, segments, 8), rowStep = largest(step, sides, 4);
+    if (colStep == lastCol && rowStep == lastRow) continue;
+    lastCol = colStep, lastRow = rowStep;
+    const float maxPx = std::min(MaxRadiusFor(static_cast<float>(segments) / colStep),
+                                 MaxRadiusFor(static_cast<float>(sides) / rowStep) / tubeShare);
+    m->AddGridLod(segments, Every(segments, colStep), Every(sides, rowStep), maxPx);
+  }
+  return m;
 }
 
 std::shared_ptr<Mesh> Mesh::Plane(Vec2 size, int subdivisions, Vec2 uvScale) {

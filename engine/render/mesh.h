@@ -42,13 +42,12 @@ class Mesh {
   // Axis-aligned bounds in mesh space.
   void Bounds(Vec3& min, Vec3& max) const;
 
-  // Level of detail. The round builders (Sphere, Ellipsoid, Capsule) add coarser versions of
-  // their grid for draws that cover few pixels: index ranges over the same vertices, kept after
-  // `indices` in the GPU buffer, so later edits to positions, normals or colours carry over. A
-  // level is used while the shape's radius on screen is at most `maxRadiusPx`, chosen so that its
-  // silhouette stays within a pixel of the full mesh (the renderer asks flat-shaded
-  // shapes for more, as their facets show). Editing the indices or
-  // adding submeshes drops back to the full mesh.
+  // Level of detail. The round builders (Sphere, Ellipsoid, Capsule, Torus, RoundedBox) add
+  // coarser versions of their grids for draws that cover few pixels: index ranges over the same
+  // vertices, kept after `indices` in the GPU buffer, so later edits to positions, normals or
+  // colours carry over. A level is used while the shape's radius on screen is at most
+  // `maxRadiusPx`, chosen so that its silhouette stays within a pixel of the full mesh. Editing
+  // the indices or adding submeshes drops back to the full mesh.
   struct Lod {
     SubMesh range;
     float maxRadiusPx = 0;
@@ -63,10 +62,11 @@ class Mesh {
   // The bounding sphere the levels are chosen by, in mesh space.
   Vec3 lodCenter() const { return lodCenter_; }
   float lodRadius() const { return lodRadius_; }
-  // Adds one coarser level of a (cols+1) x (rows+1) vertex grid built over the whole mesh,
-  // keeping the given grid columns and rows (each list ascending, first and last included).
+  // Adds one coarser level of a (cols+1) x (rows+1) vertex grid that starts at `firstVertex`,
+  // keeping the given grid columns and rows (each list ascending, first and last included). With
+  // `extendLast` the grid's triangles join the last level instead (a shape of several grids).
   void AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows,
-                  float maxRadiusPx);
+                  float maxRadiusPx, uint32_t firstVertex = 0, bool extendLast = false);
   // Call after editing the arrays so the GPU copy is refreshed.
   void MarkDirty() { dirty_ = true; }
 

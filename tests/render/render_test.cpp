@@ -475,8 +475,11 @@ TEST_F(RenderTest, SmallRoundShapesUseCoarserLevelsThatLookTheSame) {
     const char* name;
     MeshPtr mesh;
   };
-  const Case cases[] = {{"sphere", Mesh::Sphere(0.8f)}, {"ellipsoid", Mesh::Ellipsoid({0.5f, 0.8f, 0.4f})},
-                        {"capsule", Mesh::Capsule(0.3f, 1.4f)}};
+  const Case cases[] = {{"sphere", Mesh::Sphere(0.8f)},
+                        {"ellipsoid", Mesh::Ellipsoid({0.5f, 0.8f, 0.4f})},
+                        {"capsule", Mesh::Capsule(0.3f, 1.4f)},
+                        {"rounded box", Mesh::RoundedBox({1.2f, 0.5f, 0.7f}, 0.15f)},
+                        {"torus", Mesh::Torus(0.6f, 0.15f)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.mesh->hasLods());
@@ -521,7 +524,10 @@ TEST_F(RenderTest, MergedStaticPartsDrawTheSameInFewerCalls) {
   add(Mesh::Torus(0.2f, 0.05f, 16, 8), book, {0.2f, 0, -0.1f}, {90, 0, 0}, {1, 1, 0.6f});
   Frame before = Render("batch_before");
   const int callsBefore = renderer->stats().drawCalls;
-  EXPECT_EQ(MergeStaticMeshes(*shelf), 5u);
+  // The rounded boxes have levels of detail and keep their own renderers (drawn alone they
+  // get their coarse levels); the wooden box and cylinder are merged, and the torus, the one
+  // other book part left, stays as it is.
+  EXPECT_EQ(MergeStaticMeshes(*shelf), 2u);
   Frame after = Render("batch_after");
   EXPECT_LT(renderer->stats().drawCalls, callsBefore);
   // Only the order of equally deep pixels may differ: a few edge pixels at most.
@@ -690,11 +696,16 @@ TEST(MeshLevels, CoarserLevelsCoverTheSameShapeWithFewerTriangles) {
     const char* name;
     MeshPtr mesh;
     float radius;
+    float ring = 0;  // a torus: faces point away from the tube's centre line, this far out
   };
   const Case cases[] = {{"sphere", Mesh::Sphere(0.5f), 0.5f},
                         {"ellipsoid", Mesh::Ellipsoid({0.3f, 0.6f, 0.2f}), 0.6f},
                         {"capsule", Mesh::Capsule(0.2f, 1.0f), 0.5f},
-                        {"thin capsule", Mesh::Capsule(0.1f, 2.2f, 12, 4), 1.1f}};
+                        {"thin capsule", Mesh::Capsule(0.1f, 2.2f, 12, 4), 1.1f},
+                        {"rounded box", Mesh::RoundedBox({0.4f, 0.2f, 0.3f}, 0.05f), 0.2371f},
+                        {"thin rounded bar", Mesh::RoundedBox({0.37f, 0.03f, 0.03f}, 0.012f), 0.1851f},
+                        {"torus", Mesh::Torus(0.5f, 0.1f), 0.6f, 0.5f},
+                        {"thin ring", Mesh::Torus(0.15f, 0.024f, 36, 8), 0.174f, 0.15f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Mesh& m = *c.mesh;
@@ -722,7 +733,9 @@ TEST(MeshLevels, CoarserLevelsCoverTheSameShapeWithFewerTriangles) {
       const auto& li = m.lodIndices();
       Vec3 a = m.positions[li[t]], b = m.positions[li[t + 1]], cc = m.positions[li[t + 2]];
       Vec3 face = Cross(b - a, cc - a);
-      if (face.Length() > 1e-9f && Dot(face, (a + b + cc) / 3.0f - mid) < 0) ++inward;
+      Vec3 centre = (a + b + cc) / 3.0f, inside = mid;
+      if (c.ring > 0) inside = mid + Vec3{centre.x, 0, centre.z}.Normalized() * c.ring;
+      if (face.Length() > 1e-9f && Dot(face, centre - inside) < 0) ++inward;
     }
     EXPECT_EQ(inward, 0);
     // Big on screen: the full mesh; tiny: the coarsest level; in between: a middle one.

@@ -22,7 +22,7 @@
   X(DEPTHFUNC, DepthFunc) X(DEPTHMASK, DepthMask) X(DISABLE, Disable)                       \
   X(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) X(DRAWARRAYS, DrawArrays)           \
   X(DRAWELEMENTS, DrawElements) X(ENABLE, Enable) X(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray) \
-  X(FINISH, Finish) X(FRONTFACE, FrontFace) X(GENBUFFERS, GenBuffers) X(GENTEXTURES, GenTextures) \
+  X(FINISH, Finish) X(FLUSH, Flush) X(FRONTFACE, FrontFace) X(GENBUFFERS, GenBuffers) X(GENTEXTURES, GenTextures) \
   X(GENVERTEXARRAYS, GenVertexArrays) X(GETERROR, GetError) X(GETINTEGERV, GetIntegerv)     \
   X(GETPROGRAMINFOLOG, GetProgramInfoLog) X(GETPROGRAMIV, GetProgramiv)                     \
   X(GETSHADERINFOLOG, GetShaderInfoLog) X(GETSHADERIV, GetShaderiv) X(GETSTRING, GetString) \

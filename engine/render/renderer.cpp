@@ -579,6 +579,11 @@ void Renderer::RenderFrame(World& world) {
     StableSortInPlace(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     for (Camera* cam : cameras) DrawCamera(world, *cam, screen);
   }
+  // llvmpipe draws nothing of a frame until it is flushed, and then only while the main thread
+  // waits. Handing over the 3D now lets its threads shade it while the UI is laid out and
+  // recorded. (The outline pass has already handed the frame over twice; another flush there
+  // only costs a reload of the tiles.)
+  if (gpu_ && stats_.cameras > 0 && stats_.outlined == 0) gl::f.Flush();
   draw2d_->BeginFrame(screen);
   // Copy: an overlay may add or remove overlays (a canvas made during drawing).
   drawing_.clear();
@@ -1003,6 +1008,7 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   if (outlined.empty()) return;
   int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
   if (sw <= 0 || sh <= 0 || !EnsureOutlineTarget(sw, sh)) return;
+  stats_.outlined += static_cast<int>(outlined.size());
 
   // Pixels per world unit at view depth 1 (perspective) or anywhere (orthographic).
   float pxPerUnit = cam.orthographic

@@ -36,6 +36,7 @@ struct RenderStats {
   int texts = 0;
   int drawCalls = 0;  // 3D draw calls plus Draw2D batches
   int triangles = 0;  // of the opaque 3D surfaces (outline passes not counted)
+  int outlined = 0;   // parts the screen-space outline pass drew round
 };
 
 class Renderer final : public Service {

@@ -66,6 +66,7 @@ uniform vec3 uCamPos;
 uniform float uAdjust;
 uniform float uAlphaMul;
 uniform vec3 uEmission;
+uniform float uOpaque;   // 1 in the opaque pass: the frame's alpha stays 1 (see RenderFrame)
 #ifdef FUR
 uniform float uFur;      // how plush, up to 1
 uniform vec4 uOccluders[4];  // world centre, radius: the big soft parts that shade their neighbours
@@ -110,7 +111,7 @@ void main() {
   if (base.a < 0.004) discard;
   fragColor = base;
 #elif defined(UNLIT)
-  fragColor = vec4(base.rgb + uEmission, base.a);
+  fragColor = vec4(base.rgb + uEmission, max(base.a, uOpaque));
 #else
   vec3 L = normalize(uLightDir);
   vec3 V = normalize(uCamPos - vWorld);
@@ -150,7 +151,7 @@ void main() {
     col = (shaded + base.rgb * uAmbient * 0.25) * open + uRim.rgb * uRim.a * rim + vec3(spec);
   }
 #endif
-  fragColor = vec4(col + uEmission, base.a);
+  fragColor = vec4(col + uEmission, max(base.a, uOpaque));
 #endif
 }
 )";
@@ -293,7 +294,7 @@ std::string EdgeSource() {
 
 struct SurfaceUniforms {
   int model, normalMat, viewProj, texST, tex, color, shade, rim, rimPower, lightDir, lightColor,
-      ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount;
+      ambient, camPos, adjust, alphaMul, emission, fur, occluders, occluderCount, opaque;
 };
 
 // The surface program's material uniforms as last sent. Toon materials mostly differ only in
@@ -482,7 +483,7 @@ bool Renderer::AttachGpu(const GpuContext& context) {
     gpu->surfaceUniforms[v] = {U("uModel"), U("uNormalMat"), U("uViewProj"), U("uTexST"), U("uTex"), U("uColor"),
                                U("uShade"), U("uRim"), U("uRimPower"), U("uLightDir"), U("uLightColor"),
                                U("uAmbient"), U("uCamPos"), U("uAdjust"), U("uAlphaMul"), U("uEmission"),
-                               U("uFur"), U("uOccluders"), U("uOccluderCount")};
+                               U("uFur"), U("uOccluders"), U("uOccluderCount"), U("uOpaque")};
   }
   gpu->oModel = g.GetUniformLocation(gpu->outline, "uModel");
   gpu->oViewProj = g.GetUniformLocation(gpu->outline, "uViewProj");
@@ -593,12 +594,10 @@ void Renderer::RenderFrame(World& world) {
   if (gpu_) {
     draw2d_->Flush();
     stats_.drawCalls += draw2d_->stats().batches;
-    // The read-back for screenshots wants opaque pixels; UI alpha must not leak into the frame.
-    auto& g = gl::f;
-    g.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    g.ClearColor(0, 0, 0, 1);
-    g.Clear(GL_COLOR_BUFFER_BIT);
-    g.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The frame's alpha stays 1 without a pass of its own: the clears write 1, the opaque
+    // meshes write 1 (uOpaque), and everything blended on top keeps it (its alpha blends as
+    // src + dst (1 - src), which is 1 over 1). A compositor never sees through the window, and a
+    // masked clear of the whole frame's alpha cost llvmpipe a pass over every tile.
     Texture::BackgroundPaintingTick();
   }
   frameReady_ = true;
@@ -650,6 +649,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     g.Uniform1i(u.tex, 0);
     g.Uniform4fv(u.occluders, 4, occluders);
     g.Uniform1i(u.occluderCount, occluderCount);
+    g.Uniform1f(u.opaque, 1);
   }
   g.ActiveTexture(GL_TEXTURE0);
   g.FrontFace(GL_CW);  // our triangles are clockwise seen from their front, as x right, y up, z away
@@ -796,6 +796,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   g.Enable(GL_BLEND);
   g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   g.DepthMask(GL_FALSE);
+  for (int v = 0; v < kSurfaceVariants; ++v) g.Uniform1f(gpu.Use(v).opaque, 0);
   static const MaterialPtr defaultSprite = Material::Sprite();
 
   auto drawQuads = [&](Texture* tex) {

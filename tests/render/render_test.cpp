@@ -22,6 +22,7 @@
 #include "engine/platform/sdl_platform.h"
 #include "engine/render/draw2d.h"
 #include "engine/render/font.h"
+#include "engine/render/gl.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -215,6 +216,40 @@ TEST_F(RenderTest, MainTextureOffsetMovesTheImage) {
   mat->SetFloat("_Timera", 0.5f);
   Frame scrolled = Render();
   EXPECT_LT(scrolled.At(cx, upper).Luma(), 50);
+}
+
+// The window's alpha must stay opaque, or a compositor shows the desktop through the game. No
+// pass resets it at the end of a frame: every draw has to keep it at 1, whatever alpha an
+// opaque material's colour or a translucent mesh, sprite or panel carries.
+TEST_F(RenderTest, TheFramesAlphaStaysOpaqueUnderEveryKindOfDraw) {
+  AddCamera();
+  AddMesh("Opaque toon", Mesh::Sphere(0.6f), Material::Toon(Color(0.9f, 0.4f, 0.3f, 0.2f)), {-0.6f, 0.6f, 0});
+  AddMesh("Opaque low", Mesh::Box({0.8f, 0.8f, 0.8f}), Material::Toon(Color(0.3f, 0.8f, 0.4f, 0.4f), GraphicsQuality::Low),
+          {0.6f, 0.6f, 0});
+  AddMesh("Opaque unlit", Mesh::Quad({1, 1}), Material::Unlit(Color(1, 1, 1, 0.1f)), {-0.6f, -0.6f, 0});
+  auto glass = Material::Toon(Color(0.5f, 0.7f, 1.0f, 0.3f));
+  glass->transparent = true;
+  AddMesh("Glass", Mesh::Sphere(0.5f), glass, {0.6f, -0.6f, -0.5f});
+  Object* s = world.CreateObject("Glow");
+  auto* sprite = s->AddComponent<SpriteRenderer>();
+  sprite->sprite.texture = ProceduralTextures::SoftCircle(64);
+  sprite->sprite.pixelsPerUnit = 48;
+  sprite->color = Color(1, 1, 0.6f, 0.5f);
+  renderer->AddOverlay(0, [](World&, Draw2D& d) {
+    d.DrawShadow({20, 14, 230, 70}, 18, 10, Color(0, 0, 0, 0.45f));
+    d.DrawRoundedRect({20, 20, 230, 70}, 18, Color(1, 1, 1, 0.35f));
+    d.DrawRing({135, 300}, 40, 8, Color(0.2f, 0.6f, 1, 0.5f), 0, 270);
+    d.DrawText("Привет", {40, 46}, 24, Color(0, 0, 0, 0.6f), FontStyle::Bold);
+  });
+  Render("alpha_opaque");
+  const Vec2 size = world.screenSize();
+  const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+  std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+  gl::f.PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::f.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  int seeThrough = 0;
+  for (size_t i = 3; i < raw.size(); i += 4) seeThrough += raw[i] != 255;
+  EXPECT_EQ(seeThrough, 0);
 }
 
 TEST_F(RenderTest, SpritesTextMeshesAndPanelsShow) {

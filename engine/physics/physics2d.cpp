@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/camera.h"
+#include "engine/core/stable_sort.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics2d_internal.h"
 
@@ -95,9 +96,9 @@ bool SameLocalGeometry(const Collider2D& c, const b2Transform& xf, const std::ve
 }
 
 struct Collect : b2QueryCallback {
-  std::vector<b2Fixture*> found;
+  std::vector<b2Fixture*>* found = nullptr;
   bool ReportFixture(b2Fixture* f) override {
-    found.push_back(f);
+    found->push_back(f);
     return true;
   }
 };
@@ -105,12 +106,24 @@ struct Collect : b2QueryCallback {
 // Box2D hands out the impulses only while it solves (also in its continuous phase, where a fast
 // body's first touch is resolved), so they are summed here per contact for the step.
 }  // namespace
+// A handful of contacts touch at a time: a list searched in turn beats a map, and keeps its room
+// from step to step.
 struct detail::ImpulseListener : b2ContactListener {
-  std::map<const b2Contact*, float> impulses;
+  std::vector<std::pair<const b2Contact*, float>> impulses;
+  float& At(const b2Contact* contact) {
+    for (auto& [c, sum] : impulses)
+      if (c == contact) return sum;
+    return impulses.emplace_back(contact, 0.0f).second;
+  }
+  float Of(const b2Contact* contact) const {
+    for (const auto& [c, sum] : impulses)
+      if (c == contact) return sum;
+    return 0;
+  }
   void PostSolve(b2Contact* contact, const b2ContactImpulse* impulse) override {
     float sum = 0;
     for (int i = 0; i < impulse->count; ++i) sum += impulse->normalImpulses[i];
-    impulses[contact] += sum;
+    At(contact) += sum;
   }
 };
 
@@ -119,7 +132,31 @@ Collider2DRec* RecOf(b2Fixture* f) { return reinterpret_cast<Collider2DRec*>(f->
 
 }  // namespace
 
+// What one step gathers, kept between steps for its room.
+struct detail::StepScratch2D {
+  struct Touch {
+    std::pair<uint64_t, uint64_t> key;
+    Collider2DRec* a;
+    Collider2DRec* b;
+    bool trigger;
+    float impulse = 0;
+    Vec2 point;
+    Vec2 normalAB;  // from a towards b
+  };
+  std::vector<Touch> now;
+  std::vector<std::pair<uint64_t, uint64_t>> triggers, collisions;
+  std::vector<Body2DRec*> order;
+  std::vector<b2Fixture*> found;
+  // The touch for this pair, added as `fresh` when it is the first this step.
+  Touch& Add(const Touch& fresh) {
+    for (Touch& t : now)
+      if (t.key == fresh.key) return t;
+    return now.emplace_back(fresh);
+  }
+};
+
 Physics2D::Physics2D(World& world) : world_(world), b2_(std::make_unique<b2World>(ToB2(kDefaultGravity))) {
+  scratch_ = std::make_unique<detail::StepScratch2D>();
   // Nothing sleeps: a static shape moved by a script must still wake what it touches.
   b2_->SetAllowSleeping(false);
   listener_ = std::make_unique<ImpulseListener>();
@@ -374,9 +411,10 @@ void Physics2D::PhysicsStep(World&, float dt) {
 }
 
 void Physics2D::WriteBack() {
-  std::vector<Body2DRec*> order;
+  auto& order = scratch_->order;
+  order.clear();
   for (auto& b : bodies_) order.push_back(b.get());
-  std::stable_sort(order.begin(), order.end(), [](Body2DRec* l, Body2DRec* r) { return l->depth < r->depth; });
+  StableSortInPlace(order.begin(), order.end(), [](Body2DRec* l, Body2DRec* r) { return l->depth < r->depth; });
   for (Body2DRec* b : order) {
     Object& o = b->rb->object();
     b2Vec2 p = b->body->GetPosition();
@@ -394,37 +432,33 @@ void Physics2D::WriteBack() {
 }
 
 void Physics2D::GatherContacts() {
-  struct Touch {
-    Collider2DRec* a;
-    Collider2DRec* b;
-    bool trigger;
-    float impulse = 0;
-    Vec2 point;
-    Vec2 normalAB;  // from a towards b
-  };
-  std::map<std::pair<uint64_t, uint64_t>, Touch> now;
+  using Touch = detail::StepScratch2D::Touch;
+  detail::StepScratch2D& scratch = *scratch_;
+  auto& now = scratch.now;
+  now.clear();
   auto skip = [](const Collider2DRec* x, const Collider2DRec* y) {
     if (!x || !y || x == y) return true;
     if (&x->collider->object() == &y->collider->object()) return true;
     return x->owner && x->owner == y->owner;  // parts of one body
   };
   Collect query;
+  query.found = &scratch.found;
   for (auto& rp : colliders_) {
     Collider2DRec* rec = rp.get();
     if (!rec->trigger) continue;
     for (b2Fixture* f : rec->fixtures) {
       b2AABB box;
       f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
-      query.found.clear();
+      scratch.found.clear();
       b2_->QueryAABB(&query, box);
-      for (b2Fixture* g : query.found) {
+      for (b2Fixture* g : scratch.found) {
         Collider2DRec* other = RecOf(g);
         if (skip(rec, other)) continue;
         if (!b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(), g->GetBody()->GetTransform()))
           continue;
         Collider2DRec* a = rec->id < other->id ? rec : other;
         Collider2DRec* b = a == rec ? other : rec;
-        now.try_emplace({a->id, b->id}, Touch{a, b, true, 0, {}, {}});
+        scratch.Add(Touch{{a->id, b->id}, a, b, true, 0, {}, {}});
       }
     }
   }
@@ -436,16 +470,14 @@ void Physics2D::GatherContacts() {
     b2WorldManifold wm;
     c->GetWorldManifold(&wm);
     const b2Manifold* m = c->GetManifold();
-    auto found = listener_->impulses.find(c);
-    float impulse = found != listener_->impulses.end() ? found->second : 0;
+    float impulse = listener_->Of(c);
     Vec2 n = FromB2(wm.normal);
     Vec2 point = m->pointCount ? FromB2(wm.points[0]) : Vec2{};
     if (ra->id > rb->id) {
       std::swap(ra, rb);
       n = n * -1;
     }
-    auto [it, fresh] = now.try_emplace({ra->id, rb->id}, Touch{ra, rb, false, 0, point, n});
-    it->second.impulse += impulse;
+    scratch.Add(Touch{{ra->id, rb->id}, ra, rb, false, 0, point, n}).impulse += impulse;
   }
 
   auto velocityOf = [](const Collider2DRec& r) { return r.owner ? FromB2(r.owner->preVel) : Vec2{}; };
@@ -467,18 +499,24 @@ void Physics2D::GatherContacts() {
       pending_.push_back({self.owner->rb->object().handle(), otherObj, kind, ev});
   };
 
-  std::set<std::pair<uint64_t, uint64_t>> triggers, collisions;
-  for (auto& [key, t] : now) {
+  // In the pairs' order, as the events have always gone out.
+  std::sort(now.begin(), now.end(), [](const Touch& l, const Touch& r) { return l.key < r.key; });
+  auto& triggers = scratch.triggers;
+  auto& collisions = scratch.collisions;
+  triggers.clear();
+  collisions.clear();
+  for (const Touch& t : now) {
+    const auto& key = t.key;
     auto& seen = t.trigger ? triggerPairs_ : collisionPairs_;
-    (t.trigger ? triggers : collisions).insert(key);
-    if (seen.count(key)) continue;
+    (t.trigger ? triggers : collisions).push_back(key);  // sorted, as `now` is
+    if (std::binary_search(seen.begin(), seen.end(), key)) continue;
     ContactKind kind = t.trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
     send(*t.a, *t.b, kind, t.trigger ? nullptr : &t, true);
     send(*t.b, *t.a, kind, t.trigger ? nullptr : &t, false);
   }
   // Exits only while both shapes are still in the world: a shape switched off just goes quiet.
   for (const auto& key : triggerPairs_) {
-    if (triggers.count(key)) continue;
+    if (std::binary_search(triggers.begin(), triggers.end(), key)) continue;
     Collider2DRec* a = nullptr;
     Collider2DRec* b = nullptr;
     for (auto& c : colliders_) {
@@ -489,8 +527,8 @@ void Physics2D::GatherContacts() {
     send(*a, *b, ContactKind::TriggerExit, nullptr, true);
     send(*b, *a, ContactKind::TriggerExit, nullptr, false);
   }
-  triggerPairs_ = std::move(triggers);
-  collisionPairs_ = std::move(collisions);
+  triggerPairs_.swap(triggers);
+  collisionPairs_.swap(collisions);
 }
 
 // ---------------------------------------------------------------- queries

@@ -23,6 +23,7 @@ namespace detail {
 struct Collider2DRec;
 struct Body2DRec;
 struct ImpulseListener;
+struct StepScratch2D;
 }  // namespace detail
 
 class Physics2D final : public Service {
@@ -76,7 +77,10 @@ class Physics2D final : public Service {
   std::vector<std::unique_ptr<detail::Collider2DRec>> colliders_;  // in registration order
   std::vector<std::unique_ptr<detail::Body2DRec>> bodies_;
   uint64_t nextId_ = 1;
-  std::set<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  // The pairs touching after the last step, sorted; the step's own lists are kept in scratch_
+  // and swapped in, so a steady step allocates nothing.
+  std::vector<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
+  std::unique_ptr<detail::StepScratch2D> scratch_;
   std::vector<detail::PendingContact> pending_;
 };
 

@@ -10,8 +10,12 @@
 #include "bench/alloc_counter.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider2d.h"
 #include "engine/physics/physics2d.h"
+#include "engine/physics/rigid_body2d.h"
 #include "engine/physics/physics3d.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/sdl_platform.h"
@@ -90,6 +94,43 @@ TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
   RecordProperty("rendered", room.rendered ? "gl" : "headless");
   EXPECT_EQ(allocations, 0) << allocations << " allocations in " << kFrames << " steady frames ("
                             << (room.rendered ? "rendered" : "headless") << ")";
+}
+
+// The fish in the room and the arcade games run on the 2D world: bodies resting on the ground
+// (solid contacts every step), one sliding through a trigger zone and out again, must step
+// without the heap once their contacts have been seen.
+TEST(SteadyFrame, TwoDimensionalPhysicsStepsAllocateNothing) {
+  pk::World w;
+  pk::Object* ground = w.CreateObject("Ground");
+  ground->localPosition = {0, -1, 0};
+  ground->AddComponent<pk::BoxCollider2D>()->size = {40, 2};
+  for (int i = 0; i < 4; ++i) {
+    pk::Object* ball = w.CreateObject("Ball");
+    ball->localPosition = {-3.0f + 2.0f * i, 0.5f, 0};
+    ball->AddComponent<pk::RigidBody2D>();
+    ball->AddComponent<pk::CircleCollider2D>()->radius = 0.5f;
+  }
+  pk::Object* zone = w.CreateObject("Zone");
+  zone->localPosition = {0, 3, 0};
+  auto* area = zone->AddComponent<pk::BoxCollider2D>();
+  area->size = {2, 2};
+  area->isTrigger = true;
+  pk::Object* fish = w.CreateObject("Fish");
+  fish->localPosition = {-6, 3, 0};
+  auto* swim = fish->AddComponent<pk::RigidBody2D>();
+  swim->gravityScale = 0;
+  fish->AddComponent<pk::CircleCollider2D>()->radius = 0.3f;
+  // Warm-up: the fish crosses the zone once (enter and exit), the balls settle.
+  swim->SetVelocity({4, 0});
+  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);
+  swim->SetVelocity({-4, 0});
+  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);
+  ASSERT_GT(w.GetService<pk::Physics2D>()->bodyCount(), 4u);
+
+  swim->SetVelocity({4, 0});
+  long before = bench::Allocations();
+  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);  // through the zone again
+  EXPECT_EQ(bench::Allocations() - before, 0);
 }
 
 }  // namespace

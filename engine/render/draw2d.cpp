@@ -792,14 +792,17 @@ void Draw2D::Impl::Flush() {
   for (const Batch& b : batches) {
     if (b.indexCount == 0) continue;
     if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
-    if (b.features != current) {
-      unsigned p = Program(b.features);
+    // Rings, fills and grey are rare and small: they share one program with everything, so
+    // at most three are built (each costs llvmpipe its compiled code in memory).
+    const uint8_t set = (b.features & ~kBox) ? kFeatureSets - 1 : b.features;
+    if (set != current) {
+      unsigned p = Program(set);
       if (!p) continue;  // logged when it failed to build
       g.UseProgram(p);
       // Uniforms live in each program: set them whenever a program comes into use.
-      g.Uniform2f(uScreen[b.features], screen.x, screen.y);
-      g.Uniform1i(uTex[b.features], 0);
-      current = b.features;
+      g.Uniform2f(uScreen[set], screen.x, screen.y);
+      g.Uniform1i(uTex[set], 0);
+      current = set;
     }
     if (b.texture != bound) {
       b.texture->GlId();

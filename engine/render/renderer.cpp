@@ -1127,7 +1127,10 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
     float probes[24];
     for (int i = 0; i < 12; ++i) {
       float a = i * 3.14159265f / 4;
-      float r = i < 8 ? static_cast<float>(radius) : 1.0f;
+      // On the circle the widest line reaches (its width and half a pixel), not the whole pixel
+      // beyond: every pixel the probes call near pays the search, and past that circle a line
+      // adds no cover anyway.
+      float r = i < 8 ? maxPx + 0.5f : 1.0f;
       if (i >= 8) a = (i - 8) * 3.14159265f / 2;
       probes[i * 2] = std::round(std::cos(a) * r);
       probes[i * 2 + 1] = std::round(std::sin(a) * r);

@@ -302,13 +302,7 @@ void Game::CreateServices() {
   pk::Settings& settings = world.settings();
   if (options_.headless && !settings.Has("audio.output") && !std::getenv("PUFKIN_AUDIO"))
     settings.Set("audio.output", "none");
-  world.AddService(std::make_unique<pk::Audio>(world));
-
-  world.AddService(std::make_unique<pk::Physics3D>(world));
-  world.AddService(std::make_unique<pk::Physics2D>(world));
-  // The renderer draws nothing until a platform gives it a GL context; the UI draws through it.
-  world.AddService(std::make_unique<pk::Renderer>(world));
-  world.AddService(std::make_unique<pk::UiService>(world));
+  AddServices(world);
 }
 
 bool Game::CreatePlatform(bool needsRendering) {

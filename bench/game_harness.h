@@ -70,11 +70,7 @@ struct Game {
     auto* store = world.AddService(std::make_unique<pk::KeyValueStore>(""));
     pufkin::SaveManager::SetStore(store);
     world.settings().Set("audio.output", "none");
-    world.AddService(std::make_unique<pk::Audio>(world));
-    world.AddService(std::make_unique<pk::Physics3D>(world));
-    world.AddService(std::make_unique<pk::Physics2D>(world));
-    world.AddService(std::make_unique<pk::Renderer>(world));
-    world.AddService(std::make_unique<pk::UiService>(world));
+    pufkin::AddServices(world);
     pk::PlatformOptions options;
     options.offscreen = true;
     platform = pk::CreateSdlPlatform(world, options);

@@ -4,7 +4,6 @@
 // engine's physics step, with contact callbacks after the step.
 #include <nlohmann/json_fwd.hpp>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 

@@ -9,6 +9,10 @@ class World;
 
 namespace pufkin {
 
+// The engine's services the game runs on, in the order they must be made (later ones look up
+// earlier ones): audio, 3D and 2D physics, the renderer, the UI. The saved store comes first and
+// is the caller's (a file for the app, memory for tests and benchmarks).
+void AddServices(pk::World& world);
 // Registers every scene of the game with the world.
 void RegisterScenes(pk::World& world);
 // Opens the first scene of a run.

@@ -43,11 +43,7 @@ struct RunningRoom {
     pk::Log::SetStderr(false);
     auto* store = world.AddService(std::make_unique<pk::KeyValueStore>(""));
     SaveManager::SetStore(store);
-    world.AddService(std::make_unique<pk::Audio>(world));
-    world.AddService(std::make_unique<pk::Physics3D>(world));
-    world.AddService(std::make_unique<pk::Physics2D>(world));
-    world.AddService(std::make_unique<pk::Renderer>(world));
-    world.AddService(std::make_unique<pk::UiService>(world));
+    AddServices(world);
     pk::PlatformOptions options;
     options.offscreen = true;
     platform = pk::CreateSdlPlatform(world, options);

@@ -138,11 +138,12 @@ void ExpectClearAndInside(const std::vector<Item>& items, pk::Vec2 screen, const
     const pk::Rect& r = items[i].rect;
     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= screen.x && r.y + r.h <= screen.y)
         << where << ": " << items[i].name << " " << Show(r) << " leaves the screen";
-    for (size_t j = i + 1; j < items.size(); ++j)
-      if (!MeantToTouch(items[i].name, items[j].name))
-        EXPECT_FALSE(Overlap(r, items[j].rect))
-            << where << ": " << items[i].name << " " << Show(r) << " overlaps " << items[j].name << " "
-            << Show(items[j].rect);
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      if (MeantToTouch(items[i].name, items[j].name)) continue;
+      EXPECT_FALSE(Overlap(r, items[j].rect))
+          << where << ": " << items[i].name << " " << Show(r) << " overlaps " << items[j].name << " "
+          << Show(items[j].rect);
+    }
   }
 }
 

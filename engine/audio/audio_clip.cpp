@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -111,6 +113,74 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out) {
   return true;
 }
 
+uint32_t Le32(const unsigned char* b) {
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// The shape of an Ogg Vorbis file from its first and last pages alone: the identification header
+// gives the channels and the rate, the granule position of the stream's last page the length in
+// frames. libsndfile's open also builds the decoder's codebooks from the setup header, which made
+// reading the headers of the game's few dozen clips at start cost tens of milliseconds. False for
+// anything else or anything odd (chained streams, a missing end), which then goes to libsndfile.
+bool ReadOggVorbisShape(const std::string& path, int& channels, int& rate, int64_t& frames) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[27 + 255 + 30];
+  size_t got = std::fread(head, 1, sizeof head, f);
+  bool ok = got >= 27 && std::memcmp(head, "OggS", 4) == 0 && head[4] == 0 && (head[5] & 0x02) != 0;
+  const size_t segments = ok ? head[26] : 0;
+  const size_t packet = 27 + segments;
+  ok = ok && segments >= 1 && head[27] >= 30 && got >= packet + 30 && head[packet] == 1 &&
+       std::memcmp(head + packet + 1, "vorbis", 6) == 0 && Le32(head + packet + 7) == 0;
+  const uint32_t serial = ok ? Le32(head + 14) : 0;
+  if (ok) {
+    channels = head[packet + 11];
+    rate = static_cast<int>(Le32(head + packet + 12));
+    ok = channels > 0 && rate > 0;
+  }
+  // The last page of this stream that ends a packet (granule position not -1).
+  frames = -1;
+  if (ok && std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    const long tail = std::min<long>(size, 1 << 16);
+    std::vector<unsigned char> end(static_cast<size_t>(std::max<long>(tail, 0)));
+    if (tail > 27 && std::fseek(f, size - tail, SEEK_SET) == 0 && std::fread(end.data(), 1, end.size(), f) == end.size()) {
+      for (size_t at = end.size() - 27; at-- > 0 && frames < 0;) {
+        const unsigned char* pg = end.data() + at;
+        if (std::memcmp(pg, "OggS", 4) != 0 || pg[4] != 0 || Le32(pg + 14) != serial) continue;
+        const size_t n = pg[26];
+        if (at + 27 + n > end.size()) continue;
+        size_t body = 0;
+        for (size_t i = 0; i < n; ++i) body += pg[27 + i];
+        if (at + 27 + n + body > end.size()) continue;
+        const int64_t granule = static_cast<int64_t>(uint64_t(Le32(pg + 6)) | uint64_t(Le32(pg + 10)) << 32);
+        if (granule > 0) frames = granule;
+      }
+    }
+  }
+  std::fclose(f);
+  return ok && frames > 0;
+}
+
+// The shape of a sound file without decoding it: channels, rate, frames, and whether the length is
+// exact (WAV, FLAC, Ogg; some MP3s report none). False when it is not a sound libsndfile reads.
+bool ReadShape(const std::string& path, int& channels, int& rate, int64_t& frames, bool& exact) {
+  if (ReadOggVorbisShape(path, channels, rate, frames)) {
+    exact = true;
+    return true;
+  }
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return false;
+  sf_close(f);
+  const int type = info.format & SF_FORMAT_TYPEMASK;
+  channels = info.channels;
+  rate = info.samplerate;
+  frames = info.frames;
+  exact = type == SF_FORMAT_WAV || type == SF_FORMAT_OGG || type == SF_FORMAT_FLAC;
+  return frames > 0 && frames != SF_COUNT_MAX && channels > 0 && rate > 0;
+}
+
 }  // namespace
 
 std::string ClipNameFromPath(std::string_view path) {
@@ -118,41 +188,21 @@ std::string ClipNameFromPath(std::string_view path) {
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& path, AudioLoad mode) {
-  if (mode == AudioLoad::Decompress) {
-    // WAV, FLAC and Ogg headers give the exact length, so the clip can wait to be decoded.
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    int type = info.format & SF_FORMAT_TYPEMASK;
-    bool exact = type == SF_FORMAT_WAV || type == SF_FORMAT_OGG || type == SF_FORMAT_FLAC;
-    if (f && exact && info.frames > 0 && info.frames != SF_COUNT_MAX && info.channels > 0 && info.samplerate > 0) {
-      auto clip = std::make_shared<AudioClip>();
-      clip->name_ = ClipNameFromPath(path);
-      clip->path_ = path;
-      clip->channels_ = info.channels;
-      clip->frequency_ = info.samplerate;
-      clip->frames_ = info.frames;
-      clip->decodePending_ = true;
-      sf_close(f);
-      return clip;
-    }
-    if (f) sf_close(f);
-  }
-  if (mode == AudioLoad::Stream) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (f && info.frames > 0 && info.frames != SF_COUNT_MAX) {
-      auto clip = std::make_shared<AudioClip>();
-      clip->name_ = ClipNameFromPath(path);
-      clip->path_ = path;
-      clip->channels_ = info.channels;
-      clip->frequency_ = info.samplerate;
-      clip->frames_ = info.frames;
-      clip->streamed_ = true;
-      sf_close(f);
-      return clip;
-    }
-    if (f) sf_close(f);
-    // Formats without a known length (some MP3s) are decoded whole instead.
+  // WAV, FLAC and Ogg headers give the exact length, so a clip can wait to be decoded; a streamed
+  // clip only needs its length. Formats without a known length (some MP3s) are decoded whole.
+  int channels = 0, rate = 0;
+  int64_t frames = 0;
+  bool exact = false;
+  if (ReadShape(path, channels, rate, frames, exact) && (exact || mode == AudioLoad::Stream)) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name_ = ClipNameFromPath(path);
+    clip->path_ = path;
+    clip->channels_ = channels;
+    clip->frequency_ = rate;
+    clip->frames_ = frames;
+    if (mode == AudioLoad::Stream) clip->streamed_ = true;
+    else clip->decodePending_ = true;
+    return clip;
   }
   std::vector<unsigned char> bytes;
   if (!ReadFileBytes(path, bytes)) {

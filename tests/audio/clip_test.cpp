@@ -24,6 +24,11 @@ struct DecodeCase {
   double tolerance;  // MP3 frames are 1152 samples; a decoder may keep some encoder padding
 };
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class ClipDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ClipDecodeTest, DecodesToTheRightShapeAndLength) {
@@ -57,6 +62,62 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"mp3_mono", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100, 3.0, 0.03},
                       DecodeCase{"mp3_stereo", "mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 22050, 1.2, 0.06}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Ogg Vorbis shapes are read from the first and last pages, without libsndfile's setup of the
+// decoder; they must agree with libsndfile to the frame, or a clip would loop or end early. Other
+// Ogg codecs (Opus) and cut files go to libsndfile.
+TEST(ClipDecode, OggShapeFromItsPagesIsLibsndfilesToTheFrame) {
+  struct OggCase {
+    const char* name;
+    int codec;
+    int channels, rate;
+    double seconds;
+    size_t cutBytes;  // taken off the end: a file whose copy was interrupted
+  };
+  const OggCase cases[] = {
+      {"vorbis mono, many pages", SF_FORMAT_VORBIS, 1, 16000, 6.0, 0},
+      {"vorbis stereo", SF_FORMAT_VORBIS, 2, 44100, 2.0, 0},
+      {"vorbis, one short page", SF_FORMAT_VORBIS, 1, 22050, 0.05, 0},
+      {"vorbis cut short", SF_FORMAT_VORBIS, 2, 44100, 8.0, 2000},
+      {"opus", SF_FORMAT_OPUS, 1, 48000, 1.0, 0},
+  };
+  for (const OggCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir / "clip.ogg";
+    ASSERT_TRUE(test::WriteSoundFile(path, test::Sine(440, c.seconds, c.rate, c.channels), c.channels, c.rate,
+                                     SF_FORMAT_OGG | c.codec));
+    if (c.cutBytes > 0) {
+      const std::string bytes = ReadBytes(path);
+      ASSERT_GT(bytes.size(), c.cutBytes);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - c.cutBytes);
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    sf_close(f);
+    if (c.cutBytes > 0) {
+      // libsndfile finds no end and gives no length; the clip plays what is there to the last
+      // whole page, as far as the decoder gets.
+      EXPECT_EQ(info.frames, SF_COUNT_MAX);
+      const std::string bytes = ReadBytes(path);
+      auto decoded = AudioClip::Decode("cut", bytes.data(), bytes.size());
+      ASSERT_NE(decoded, nullptr);
+      info.frames = decoded->samples();
+    }
+    for (AudioLoad mode : {AudioLoad::Decompress, AudioLoad::Stream}) {
+      auto clip = AudioClip::Load(path, mode);
+      ASSERT_NE(clip, nullptr);
+      EXPECT_EQ(clip->channels(), info.channels);
+      EXPECT_EQ(clip->frequency(), info.samplerate);
+      EXPECT_EQ(clip->samples(), info.frames);  // read before anything is decoded
+      if (mode == AudioLoad::Decompress) {
+        EXPECT_GT(clip->Rms(), 0.2f);
+        EXPECT_EQ(clip->samples(), info.frames) << "the decoded length differs from the header's";
+      }
+    }
+  }
+}
 
 TEST(ClipDecode, Mp3DownloadedBytesDecodeLikeTheFile) {
   test::TempDir dir;

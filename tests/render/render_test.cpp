@@ -422,7 +422,9 @@ TEST_F(RenderTest, TextLooksTheSameAfterTheAtlasGrows) {
   for (int px = 120; px <= 512 && fonts.atlasGeneration() == generation; px += 11)
     fonts.Layout(letters, static_cast<float>(px), FontStyle::Italic, nullptr);
   ASSERT_NE(fonts.atlasGeneration(), generation) << "the atlas never filled";
-  if (size < 4096) EXPECT_EQ(fonts.atlasSize(), size * 2);
+  if (size < 4096) {
+    EXPECT_EQ(fonts.atlasSize(), size * 2);
+  }
   Frame after = Render("atlas_after");
   long diff = after.Diff(before);
   EXPECT_LT(diff, 2000) << "text drawn from the grown atlas differs";

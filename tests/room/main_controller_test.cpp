@@ -55,8 +55,8 @@ struct Recorder {
     auto controller = std::make_shared<pk::AnimatorController>("Eyes");
     pk::AnimatorLayer layer;
     layer.name = "Base";
-    layer.states.push_back(pk::AnimatorState{"Idle", nullptr, {}});
-    layer.states.push_back(pk::AnimatorState{"Up", nullptr, {}});
+    layer.states.push_back(pk::AnimatorState{"Idle", nullptr, 1, {}});
+    layer.states.push_back(pk::AnimatorState{"Up", nullptr, 1, {}});
     layer.states[0].transitions.push_back(pk::AnimatorTransition{"Up", "up"});
     controller->layers.push_back(layer);
     anim->SetController(controller);

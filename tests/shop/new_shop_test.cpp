@@ -100,8 +100,11 @@ TEST_F(Wardrobe, AppliedProductsShowWhenHeIsMadeAndStaleNamesAreIgnored) {
   EXPECT_TRUE(Shown("Кепка"));
   EXPECT_TRUE(Shown("Кросы"));  // applied counts, whether or not it is owned
   EXPECT_TRUE(Find("Кросы")->productObject2->activeSelf());  // the other shoe
-  for (const ClothProduct& p : clothes->clothProducts)
-    if (p.clothType == ClothType::Shirt) EXPECT_FALSE(Shown(p.prodName)) << p.prodName;
+  for (const ClothProduct& p : clothes->clothProducts) {
+    if (p.clothType == ClothType::Shirt) {
+      EXPECT_FALSE(Shown(p.prodName)) << p.prodName;
+    }
+  }
   // The wardrobe on that type starts at its first product; the rest of the save is untouched.
   Open();
   shop->_ChangeTypeTo_(static_cast<int>(ClothType::Shirt));

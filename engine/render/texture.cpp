@@ -263,6 +263,28 @@ void Texture::UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba) {
   }
 }
 
+namespace {
+
+// The next level of a mip chain: each texel the mean of the two by two below it (at an odd edge
+// the last row or column counts twice), as glGenerateMipmap makes it.
+void HalveLevel(const uint8_t* src, int w, int h, std::vector<uint8_t>& dst, int& dw, int& dh) {
+  dw = std::max(1, w / 2);
+  dh = std::max(1, h / 2);
+  dst.resize(static_cast<size_t>(dw) * dh * 4);
+  for (int y = 0; y < dh; ++y) {
+    const uint8_t* r0 = src + static_cast<size_t>(std::min(2 * y, h - 1)) * w * 4;
+    const uint8_t* r1 = src + static_cast<size_t>(std::min(2 * y + 1, h - 1)) * w * 4;
+    uint8_t* out = dst.data() + static_cast<size_t>(y) * dw * 4;
+    for (int x = 0; x < dw; ++x) {
+      const int x0 = std::min(2 * x, w - 1) * 4, x1 = std::min(2 * x + 1, w - 1) * 4;
+      for (int c = 0; c < 4; ++c)
+        out[x * 4 + c] = static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+    }
+  }
+}
+
+}  // namespace
+
 // GL keeps the rows as stored (top row at t = 0); the shaders flip v, so uv (0,0) is the bottom left.
 unsigned Texture::GlId() {
   if (!gl::Available()) return 0;
@@ -294,7 +316,22 @@ unsigned Texture::GlId() {
     g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (mip) g.GenerateMipmap(GL_TEXTURE_2D);
+    if (mip) {
+      // The smaller levels are made here rather than by glGenerateMipmap: llvmpipe makes them by
+      // drawing, and the first call of a run built its blitting shaders, 140 ms of the start.
+      std::vector<uint8_t> above, level;
+      const uint8_t* src = pixels_.data();
+      int w = width_, h = height_;
+      for (int l = 1; w > 1 || h > 1; ++l) {
+        int lw = 0, lh = 0;
+        HalveLevel(src, w, h, level, lw, lh);
+        g.TexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        above.swap(level);
+        src = above.data();
+        w = lw;
+        h = lh;
+      }
+    }
     dirty_ = false;
     dirtyY0_ = dirtyY1_ = 0;
   }

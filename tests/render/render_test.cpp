@@ -218,6 +218,34 @@ TEST_F(RenderTest, MainTextureOffsetMovesTheImage) {
   EXPECT_LT(scrolled.At(cx, upper).Luma(), 50);
 }
 
+// A repeating texture seen small is sampled from its smaller levels, which the renderer makes
+// itself: one-texel red and blue stripes must come out purple everywhere, not black (a level of
+// the wrong size leaves the texture incomplete), not red or blue pixels (no levels), and not off
+// in colour (levels made wrong). Odd, unequal sides take the rounding of each level's size.
+TEST_F(RenderTest, RepeatingTexturesSeenSmallShowTheirAverageColour) {
+  Camera* cam = AddCamera({0, 0, -5});
+  cam->orthographic = true;
+  cam->orthographicSize = 1;
+  for (auto [w, h] : {std::pair{64, 64}, std::pair{37, 21}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+        p[0] = x % 2 ? 0 : 255;
+        p[1] = 0;
+        p[2] = x % 2 ? 255 : 0;
+      }
+    auto mat = Material::Unlit(Color::White(), Texture::FromPixels(w, h, px, TextureWrap::Repeat, true));
+    mat->SetTextureScale("_MainTex", {200, 200});  // 7 to 13 texels a pixel
+    MeshRenderer* card = AddMesh("Card", Mesh::Quad({4, 4}), mat);
+    Frame f = Render("mip_" + std::to_string(w));
+    for (int y = f.h / 2 - 34; y <= f.h / 2 + 34; y += 17)
+      for (int x = f.w / 2 - 34; x <= f.w / 2 + 34; x += 17) EXPECT_TRUE(f.Near(x, y, {128, 0, 128}, 24)) << x << "," << y;
+    world.DestroyImmediate(&card->object());
+  }
+}
+
 // The window's alpha must stay opaque, or a compositor shows the desktop through the game. No
 // pass resets it at the end of a frame: every draw has to keep it at 1, whatever alpha an
 // opaque material's colour or a translucent mesh, sprite or panel carries.

@@ -1,6 +1,7 @@
 #include "engine/render/procedural_textures.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace pk::ProceduralTextures {
@@ -46,6 +47,14 @@ float Fbm(float x, float y, int period, uint32_t seed) {
 
 }  // namespace
 
+// Painted on the painting worker from now on, while the scene that asked goes on being built; the
+// first draw waits only for what is left of it. Repeating and smooth (mipmapped).
+static TexturePtr PaintedSoon(int w, int h, std::function<std::vector<uint8_t>()> paint) {
+  auto t = Texture::Deferred(w, h, std::move(paint), TextureWrap::Repeat);
+  Texture::PaintSoon(t);
+  return t;
+}
+
 TexturePtr VerticalGradient(int w, int h, Color top, Color bottom) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
@@ -67,65 +76,71 @@ TexturePtr RadialGradient(int size, Color center, Color edge) {
 }
 
 TexturePtr Noise(int size, Color a, Color b, int scale, uint32_t seed) {
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      Put(px, size, x, y, Lerp(a, b, Fbm(float(x) / size * scale, float(y) / size * scale, scale, seed)));
-  return Texture::FromPixels(size, size, std::move(px), TextureWrap::Repeat);
+  return PaintedSoon(size, size, [=] {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        Put(px, size, x, y, Lerp(a, b, Fbm(float(x) / size * scale, float(y) / size * scale, scale, seed)));
+    return px;
+  });
 }
 
 TexturePtr Wallpaper(int size, Color base, Color stripe, Color motif) {
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
-  int stripes = 4;
-  float period = float(size) / stripes;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      float fx = std::fmod(x + 0.5f, period) / period;
-      // A stripe in the first third of each period, with a thin darker line at its edges.
-      float inStripe = fx < 0.34f ? 1.0f : 0.0f;
-      float edge = (std::fabs(fx - 0.34f) * period < 0.8f || fx * period < 0.8f) ? 1.0f : 0.0f;
-      Color c = Lerp(base, stripe, inStripe * 0.85f);
-      c = Lerp(c, stripe, edge * 0.6f);
-      // Dots in the middle of the plain bands, staggered by row.
-      float cellY = period;
-      float cy = std::fmod(y + 0.5f + (std::fmod(x / period, 2.0f) >= 1 ? cellY * 0.5f : 0), cellY) - cellY * 0.5f;
-      float cx = (fx - 0.67f) * period;
-      float d = std::sqrt(cx * cx + cy * cy);
-      float dotR = period * 0.07f;
-      float dotA = std::clamp(dotR - d + 0.5f, 0.0f, 1.0f);
-      c = Lerp(c, motif, dotA * motif.a);
-      // A faint paper grain keeps flat colour from looking like a debug fill.
-      float grain = (Rand01(x, y, 99) - 0.5f) * 0.03f;
-      c = {c.r + grain, c.g + grain, c.b + grain, 1};
-      Put(px, size, x, y, c);
-    }
-  return Texture::FromPixels(size, size, std::move(px), TextureWrap::Repeat);
+  return PaintedSoon(size, size, [=] {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+    int stripes = 4;
+    float period = float(size) / stripes;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        float fx = std::fmod(x + 0.5f, period) / period;
+        // A stripe in the first third of each period, with a thin darker line at its edges.
+        float inStripe = fx < 0.34f ? 1.0f : 0.0f;
+        float edge = (std::fabs(fx - 0.34f) * period < 0.8f || fx * period < 0.8f) ? 1.0f : 0.0f;
+        Color c = Lerp(base, stripe, inStripe * 0.85f);
+        c = Lerp(c, stripe, edge * 0.6f);
+        // Dots in the middle of the plain bands, staggered by row.
+        float cellY = period;
+        float cy = std::fmod(y + 0.5f + (std::fmod(x / period, 2.0f) >= 1 ? cellY * 0.5f : 0), cellY) - cellY * 0.5f;
+        float cx = (fx - 0.67f) * period;
+        float d = std::sqrt(cx * cx + cy * cy);
+        float dotR = period * 0.07f;
+        float dotA = std::clamp(dotR - d + 0.5f, 0.0f, 1.0f);
+        c = Lerp(c, motif, dotA * motif.a);
+        // A faint paper grain keeps flat colour from looking like a debug fill.
+        float grain = (Rand01(x, y, 99) - 0.5f) * 0.03f;
+        c = {c.r + grain, c.g + grain, c.b + grain, 1};
+        Put(px, size, x, y, c);
+      }
+    return px;
+  });
 }
 
 TexturePtr WoodFloor(int size, Color light, Color dark, int planks, uint32_t seed) {
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
-  float plankH = float(size) / planks;
-  for (int y = 0; y < size; ++y) {
-    int plank = static_cast<int>(y / plankH);
-    float inPlank = std::fmod(float(y), plankH);
-    // Each board has its own shade and its own seam position along the grain.
-    float shade = Rand01(plank, 0, seed) * 0.35f;
-    float seam = Rand01(plank, 1, seed) * size;
-    for (int x = 0; x < size; ++x) {
-      float grain = Fbm(float(x) / size * 2, (y + plank * 13.7f) / size * 24, 2, seed + plank);
-      float rings = 0.5f + 0.5f * std::sin((grain * 9 + y / plankH * 2.0f) * kPi);
-      float t = std::clamp(shade + rings * 0.35f + grain * 0.2f, 0.0f, 1.0f);
-      Color c = Lerp(light, dark, t);
-      float edge = std::min(inPlank, plankH - inPlank);
-      float dx = std::fabs(std::fmod(x - seam + size, float(size)));
-      float seamD = std::min(dx, size - dx);
-      float gap = std::min(std::clamp(edge - 0.6f, 0.0f, 1.0f), std::clamp(seamD - 0.6f, 0.0f, 1.0f));
-      c = Lerp(Lerp(dark, Color::Black(), 0.35f), c, 0.25f + 0.75f * gap);
-      c.a = 1;
-      Put(px, size, x, y, c);
+  return PaintedSoon(size, size, [=] {
+    std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4);
+    float plankH = float(size) / planks;
+    for (int y = 0; y < size; ++y) {
+      int plank = static_cast<int>(y / plankH);
+      float inPlank = std::fmod(float(y), plankH);
+      // Each board has its own shade and its own seam position along the grain.
+      float shade = Rand01(plank, 0, seed) * 0.35f;
+      float seam = Rand01(plank, 1, seed) * size;
+      for (int x = 0; x < size; ++x) {
+        float grain = Fbm(float(x) / size * 2, (y + plank * 13.7f) / size * 24, 2, seed + plank);
+        float rings = 0.5f + 0.5f * std::sin((grain * 9 + y / plankH * 2.0f) * kPi);
+        float t = std::clamp(shade + rings * 0.35f + grain * 0.2f, 0.0f, 1.0f);
+        Color c = Lerp(light, dark, t);
+        float edge = std::min(inPlank, plankH - inPlank);
+        float dx = std::fabs(std::fmod(x - seam + size, float(size)));
+        float seamD = std::min(dx, size - dx);
+        float gap = std::min(std::clamp(edge - 0.6f, 0.0f, 1.0f), std::clamp(seamD - 0.6f, 0.0f, 1.0f));
+        c = Lerp(Lerp(dark, Color::Black(), 0.35f), c, 0.25f + 0.75f * gap);
+        c.a = 1;
+        Put(px, size, x, y, c);
+      }
     }
-  }
-  return Texture::FromPixels(size, size, std::move(px), TextureWrap::Repeat);
+    return px;
+  });
 }
 
 TexturePtr SoftCircle(int size) {

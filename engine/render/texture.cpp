@@ -77,18 +77,35 @@ void GiveBackFreedMemory() {
 struct BackgroundPainter {
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::weak_ptr<Texture>> queue;
+  std::deque<std::weak_ptr<Texture>> soon;   // wanted by the frames being built: painted first, at once
+  std::deque<std::weak_ptr<Texture>> queue;  // for later screens: painted once the first frames are shown
   std::vector<std::shared_ptr<Texture>> done;
   std::thread thread;
   bool stop = false;
   bool painting = false;
+  bool started = false;  // the first frames are over: the queue is worked on too
   int ticks = 0;
+
+  ~BackgroundPainter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  void StartThread() {
+    if (thread.joinable()) return;
+    stop = false;
+    thread = std::thread([this] { Run(); });
+  }
 
   void Run() {
     std::unique_lock<std::mutex> lock(mutex);
     bool trimmed = false;
     for (;;) {
-      if (queue.empty() && !trimmed && !stop) {
+      if (started && queue.empty() && soon.empty() && !trimmed && !stop) {
         // Start-up is over: the shader compiler's and the painters' freed scratch (megabytes in
         // holes of the heaps) goes back to the system rather than staying resident all game.
         lock.unlock();
@@ -96,11 +113,12 @@ struct BackgroundPainter {
         lock.lock();
         trimmed = true;
       }
-      wake.wait(lock, [&] { return stop || !queue.empty(); });
+      wake.wait(lock, [&] { return stop || !soon.empty() || (started && !queue.empty()); });
       if (stop) return;
       trimmed = false;
-      std::shared_ptr<Texture> t = queue.front().lock();
-      queue.pop_front();
+      auto& from = soon.empty() ? queue : soon;
+      std::shared_ptr<Texture> t = from.front().lock();
+      from.pop_front();
       if (!t) continue;
       painting = true;
       lock.unlock();
@@ -127,23 +145,31 @@ void Texture::PaintInBackground(const std::shared_ptr<Texture>& texture) {
   p.wake.notify_one();
 }
 
+void Texture::PaintSoon(const std::shared_ptr<Texture>& texture) {
+  if (!texture || texture->painted()) return;
+  BackgroundPainter& p = Worker();
+  std::lock_guard<std::mutex> lock(p.mutex);
+  p.soon.push_back(texture);
+  p.StartThread();
+  p.wake.notify_one();
+}
+
 void Texture::BackgroundPaintingTick() {
   BackgroundPainter& p = Worker();
   std::vector<std::shared_ptr<Texture>> finished;
-  {
-    std::lock_guard<std::mutex> lock(p.mutex);
-    finished.swap(p.done);
-    // The first frames (half a second at 60 a second) have the machine to themselves.
-    if (++p.ticks < kFramesBeforePainting || p.thread.joinable()) return;
-    p.stop = false;
-  }
-  p.thread = std::thread([&p] { p.Run(); });
+  std::lock_guard<std::mutex> lock(p.mutex);
+  finished.swap(p.done);
+  // The first frames (half a second at 60 a second) have the machine to themselves.
+  if (p.started || ++p.ticks < kFramesBeforePainting) return;
+  p.started = true;
+  p.StartThread();
+  p.wake.notify_one();
 }
 
 bool Texture::BackgroundPaintingIdle() {
   BackgroundPainter& p = Worker();
   std::lock_guard<std::mutex> lock(p.mutex);
-  return p.queue.empty() && !p.painting;
+  return p.queue.empty() && p.soon.empty() && !p.painting;
 }
 
 void Texture::StopBackgroundPainting() {
@@ -152,7 +178,9 @@ void Texture::StopBackgroundPainting() {
     std::lock_guard<std::mutex> lock(p.mutex);
     p.stop = true;
     p.queue.clear();
+    p.soon.clear();
     p.ticks = 0;
+    p.started = false;
   }
   p.wake.notify_all();
   if (p.thread.joinable()) p.thread.join();

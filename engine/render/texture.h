@@ -35,6 +35,10 @@ class Texture {
   // on a worker thread once the game's first frames are on screen, so the screen that shows it
   // later finds it ready instead of stalling a frame. Drawing it sooner paints it there and then.
   static void PaintInBackground(const std::shared_ptr<Texture>& texture);
+  // The same worker paints this one at once, ahead of that queue: for a picture the scene being
+  // built shows in its first frame. The building goes on, and the frame waits only for what is
+  // left when it draws it.
+  static void PaintSoon(const std::shared_ptr<Texture>& texture);
   // The renderer's once-a-frame call: starts the worker after the first frames and lets go (on
   // this, the GL thread) of the textures it has finished.
   static void BackgroundPaintingTick();

@@ -259,37 +259,42 @@ pk::TexturePtr EyeTexture() {
 }
 
 pk::TexturePtr DirtTexture(uint32_t seed) {
-  const int n = 96;
-  std::vector<uint8_t> px(static_cast<size_t>(n * n * 4), 0);
-  uint32_t state = seed * 2654435761u + 12345u;
-  auto rnd = [&] {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>((state >> 8) & 0xFFFF) / 65535.0f;
-  };
-  struct Blob {
-    float x, y, r;
-  };
-  std::vector<Blob> blobs{{0.5f, 0.52f, 0.26f}};
-  for (int i = 0; i < 6; ++i) blobs.push_back({0.25f + rnd() * 0.5f, 0.25f + rnd() * 0.5f, 0.08f + rnd() * 0.12f});
-  std::vector<Blob> specks;
-  for (int i = 0; i < 9; ++i) specks.push_back({0.1f + rnd() * 0.8f, 0.1f + rnd() * 0.8f, 0.025f + rnd() * 0.03f});
-  const pk::Color mud = pk::Color::Hex(0x5C3A1F), dark = pk::Color::Hex(0x3B2414);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
-      float field = 0, speck = 0;
-      for (const Blob& b : blobs) field = std::max(field, 1 - std::hypot(u - b.x, v - b.y) / b.r);
-      for (const Blob& b : specks) speck = std::max(speck, 1 - std::hypot(u - b.x, v - b.y) / b.r);
-      float a = std::max(Smooth01(0, 0.12f, field) * 0.85f, Smooth01(0, 0.3f, speck) * 0.8f);
-      if (a <= 0) continue;
-      pk::Color c = pk::Lerp(mud, dark, Smooth01(0.2f, 0.8f, field) * 0.6f);
-      size_t i = static_cast<size_t>((y * n + x) * 4);
-      px[i] = static_cast<uint8_t>(c.r * 255);
-      px[i + 1] = static_cast<uint8_t>(c.g * 255);
-      px[i + 2] = static_cast<uint8_t>(c.b * 255);
-      px[i + 3] = static_cast<uint8_t>(a * 255);
-    }
-  return pk::Texture::FromPixels(n, n, std::move(px), pk::TextureWrap::Clamp, true);
+  // Painted on the painting worker at once: the bear is still being built when it is asked for.
+  constexpr int n = 96;
+  auto texture = pk::Texture::Deferred(n, n, [seed] {
+    std::vector<uint8_t> px(static_cast<size_t>(n * n * 4), 0);
+    uint32_t state = seed * 2654435761u + 12345u;
+    auto rnd = [&] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<float>((state >> 8) & 0xFFFF) / 65535.0f;
+    };
+    struct Blob {
+      float x, y, r;
+    };
+    std::vector<Blob> blobs{{0.5f, 0.52f, 0.26f}};
+    for (int i = 0; i < 6; ++i) blobs.push_back({0.25f + rnd() * 0.5f, 0.25f + rnd() * 0.5f, 0.08f + rnd() * 0.12f});
+    std::vector<Blob> specks;
+    for (int i = 0; i < 9; ++i) specks.push_back({0.1f + rnd() * 0.8f, 0.1f + rnd() * 0.8f, 0.025f + rnd() * 0.03f});
+    const pk::Color mud = pk::Color::Hex(0x5C3A1F), dark = pk::Color::Hex(0x3B2414);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+        float field = 0, speck = 0;
+        for (const Blob& b : blobs) field = std::max(field, 1 - std::hypot(u - b.x, v - b.y) / b.r);
+        for (const Blob& b : specks) speck = std::max(speck, 1 - std::hypot(u - b.x, v - b.y) / b.r);
+        float a = std::max(Smooth01(0, 0.12f, field) * 0.85f, Smooth01(0, 0.3f, speck) * 0.8f);
+        if (a <= 0) continue;
+        pk::Color c = pk::Lerp(mud, dark, Smooth01(0.2f, 0.8f, field) * 0.6f);
+        size_t i = static_cast<size_t>((y * n + x) * 4);
+        px[i] = static_cast<uint8_t>(c.r * 255);
+        px[i + 1] = static_cast<uint8_t>(c.g * 255);
+        px[i + 2] = static_cast<uint8_t>(c.b * 255);
+        px[i + 3] = static_cast<uint8_t>(a * 255);
+      }
+    return px;
+  }, pk::TextureWrap::Clamp, true);
+  pk::Texture::PaintSoon(texture);
+  return texture;
 }
 
 }  // namespace pufkin::shapes

@@ -492,6 +492,19 @@ TEST(BackgroundPainting, PaintsQueuedPicturesAndLetsGoOfDroppedOnes) {
   Texture::StopBackgroundPainting();
   EXPECT_FALSE(later->painted());
   EXPECT_EQ(later->PixelAt(0, 0) >> 24, 40u);
+  // A picture the first frame shows is painted at once, before the first frames are over, and
+  // the queue for later screens still waits for them.
+  auto waiting = Texture::Deferred(16, 16, solid(50));
+  Texture::PaintInBackground(waiting);
+  auto first = Texture::Deferred(16, 16, solid(60));
+  Texture::PaintSoon(first);
+  for (int i = 0; i < 400 && !first->painted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(first->painted()) << "no tick has run: the worker must start by itself";
+  EXPECT_EQ(first->PixelAt(1, 1) >> 24, 60u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(waiting->painted()) << "a later screen's picture was painted during the first frames";
+  EXPECT_FALSE(Texture::BackgroundPaintingIdle());
+  Texture::StopBackgroundPainting();
 }
 
 TEST_F(RenderTest, TexturedRoomWithABearOfPrimitives) {

@@ -3,6 +3,10 @@
 #include <mpg123.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -122,57 +126,60 @@ uint32_t Le32(const unsigned char* b) {
 // frames. libsndfile's open also builds the decoder's codebooks from the setup header, which made
 // reading the headers of the game's few dozen clips at start cost tens of milliseconds. False for
 // anything else or anything odd (chained streams, a missing end), which then goes to libsndfile.
-bool ReadOggVorbisShape(const std::string& path, int& channels, int& rate, int64_t& frames) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+bool ReadOggVorbisShape(int fd, int& channels, int& rate, int64_t& frames) {
   unsigned char head[27 + 255 + 30];
-  size_t got = std::fread(head, 1, sizeof head, f);
+  const ssize_t got = pread(fd, head, sizeof head, 0);
   bool ok = got >= 27 && std::memcmp(head, "OggS", 4) == 0 && head[4] == 0 && (head[5] & 0x02) != 0;
   const size_t segments = ok ? head[26] : 0;
   const size_t packet = 27 + segments;
-  ok = ok && segments >= 1 && head[27] >= 30 && got >= packet + 30 && head[packet] == 1 &&
+  ok = ok && segments >= 1 && head[27] >= 30 && static_cast<size_t>(got) >= packet + 30 && head[packet] == 1 &&
        std::memcmp(head + packet + 1, "vorbis", 6) == 0 && Le32(head + packet + 7) == 0;
-  const uint32_t serial = ok ? Le32(head + 14) : 0;
-  if (ok) {
-    channels = head[packet + 11];
-    rate = static_cast<int>(Le32(head + packet + 12));
-    ok = channels > 0 && rate > 0;
-  }
+  if (!ok) return false;
+  const uint32_t serial = Le32(head + 14);
+  channels = head[packet + 11];
+  rate = static_cast<int>(Le32(head + packet + 12));
+  if (channels <= 0 || rate <= 0) return false;
   // The last page of this stream that ends a packet (granule position not -1).
-  frames = -1;
-  if (ok && std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    const long tail = std::min<long>(size, 1 << 16);
-    std::vector<unsigned char> end(static_cast<size_t>(std::max<long>(tail, 0)));
-    if (tail > 27 && std::fseek(f, size - tail, SEEK_SET) == 0 && std::fread(end.data(), 1, end.size(), f) == end.size()) {
-      for (size_t at = end.size() - 27; at-- > 0 && frames < 0;) {
-        const unsigned char* pg = end.data() + at;
-        if (std::memcmp(pg, "OggS", 4) != 0 || pg[4] != 0 || Le32(pg + 14) != serial) continue;
-        const size_t n = pg[26];
-        if (at + 27 + n > end.size()) continue;
-        size_t body = 0;
-        for (size_t i = 0; i < n; ++i) body += pg[27 + i];
-        if (at + 27 + n + body > end.size()) continue;
-        const int64_t granule = static_cast<int64_t>(uint64_t(Le32(pg + 6)) | uint64_t(Le32(pg + 10)) << 32);
-        if (granule > 0) frames = granule;
-      }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  const off_t tail = std::min<off_t>(st.st_size, 1 << 16);
+  if (tail <= 27) return false;
+  std::vector<unsigned char> end(static_cast<size_t>(tail));
+  if (pread(fd, end.data(), end.size(), st.st_size - tail) != static_cast<ssize_t>(end.size())) return false;
+  for (size_t at = end.size() - 27; at-- > 0;) {
+    const unsigned char* pg = end.data() + at;
+    if (std::memcmp(pg, "OggS", 4) != 0 || pg[4] != 0 || Le32(pg + 14) != serial) continue;
+    const size_t n = pg[26];
+    if (at + 27 + n > end.size()) continue;
+    size_t body = 0;
+    for (size_t i = 0; i < n; ++i) body += pg[27 + i];
+    if (at + 27 + n + body > end.size()) continue;
+    const int64_t granule = static_cast<int64_t>(uint64_t(Le32(pg + 6)) | uint64_t(Le32(pg + 10)) << 32);
+    if (granule > 0) {
+      frames = granule;
+      return true;
     }
   }
-  std::fclose(f);
-  return ok && frames > 0;
+  return false;
 }
 
 // The shape of a sound file without decoding it: channels, rate, frames, and whether the length is
-// exact (WAV, FLAC, Ogg; some MP3s report none). False when it is not a sound libsndfile reads.
+// exact (WAV, FLAC, Ogg; some MP3s report none). The file is opened once, for both readers. False
+// when it is not a sound libsndfile reads.
 bool ReadShape(const std::string& path, int& channels, int& rate, int64_t& frames, bool& exact) {
-  if (ReadOggVorbisShape(path, channels, rate, frames)) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (ReadOggVorbisShape(fd, channels, rate, frames)) {
+    close(fd);
     exact = true;
     return true;
   }
+  // libsndfile takes the descriptor's position as the file's start.
   SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  SNDFILE* f = lseek(fd, 0, SEEK_SET) == 0 ? sf_open_fd(fd, SFM_READ, &info, SF_FALSE) : nullptr;
+  if (f) sf_close(f);
+  close(fd);
   if (!f) return false;
-  sf_close(f);
   const int type = info.format & SF_FORMAT_TYPEMASK;
   channels = info.channels;
   rate = info.samplerate;

@@ -365,13 +365,48 @@ struct Renderer::Gpu {
   SurfaceUniforms surfaceUniforms[kSurfaceVariants]{};
   MaterialUniformShadow surfaceShadow[kSurfaceVariants];
   int variant = -1;  // the surface program in use; -1 after another program ran
-  // Switches to a surface variant (when it is not the one in use) and gives its uniforms.
+  // What every variant shares while a camera draws. A variant gets it when it is first used for
+  // that camera (a quality's scene uses two or three of the five), and the opaque flag when it
+  // changes between the passes.
+  struct CameraUniforms {
+    Mat4 viewProj;
+    Vec3 lightDir, camPos;
+    Color lightColor, ambient;
+    float occluders[16] = {};
+    int occluderCount = 0;
+    float opaque = 1;
+  } camera;
+  uint32_t cameraStamp = 0;  // one more for each camera drawn
+  uint32_t variantStamp[kSurfaceVariants] = {};
+  float variantOpaque[kSurfaceVariants] = {};
+  // Switches to a surface variant (when it is not the one in use), brings its camera uniforms up
+  // to date and gives its uniforms.
   const SurfaceUniforms& Use(int v) {
+    auto& g = gl::f;
     if (v != variant) {
-      gl::f.UseProgram(surface[v]);
+      g.UseProgram(surface[v]);
       variant = v;
     }
-    return surfaceUniforms[v];
+    const SurfaceUniforms& u = surfaceUniforms[v];
+    if (variantStamp[v] != cameraStamp) {
+      variantStamp[v] = cameraStamp;
+      surfaceShadow[v].Forget();  // a new frame or camera: send every material uniform once
+      const CameraUniforms& c = camera;
+      g.UniformMatrix4fv(u.viewProj, 1, GL_FALSE, c.viewProj.m);
+      g.Uniform3f(u.lightDir, c.lightDir.x, c.lightDir.y, c.lightDir.z);
+      g.Uniform3f(u.lightColor, c.lightColor.r, c.lightColor.g, c.lightColor.b);
+      g.Uniform3f(u.ambient, c.ambient.r, c.ambient.g, c.ambient.b);
+      g.Uniform3f(u.camPos, c.camPos.x, c.camPos.y, c.camPos.z);
+      g.Uniform1i(u.tex, 0);
+      g.Uniform4fv(u.occluders, 4, c.occluders);
+      g.Uniform1i(u.occluderCount, c.occluderCount);
+      variantOpaque[v] = -1;
+    }
+    if (variantOpaque[v] != camera.opaque) {
+      variantOpaque[v] = camera.opaque;
+      g.Uniform1f(u.opaque, camera.opaque);
+    }
+    return u;
   }
   int oModel = -1, oViewProj = -1, oWidth = -1, oColor = -1, oPxPerUnit = -1;
   int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbes = -1,
@@ -619,38 +654,31 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   Vec3 camFwd = cam.object().forward();
   Vec3 lightDir = this->lightDirection.Normalized();
 
-  float occluders[16] = {};
-  int occluderCount = 0;
+  Gpu::CameraUniforms& shared = gpu.camera;
+  shared.viewProj = viewProj;
+  shared.lightDir = lightDir;
+  shared.camPos = camPos;
+  shared.lightColor = lightColor;
+  shared.ambient = ambientColor;
+  shared.opaque = 1;
+  shared.occluderCount = 0;
   {
     auto& occ = gpu.occluders;
     occ.clear();
     world.FindObjectsOfType<SoftOccluder>(occ);
     for (SoftOccluder* o : occ) {
-      if (occluderCount == 4) break;
+      if (shared.occluderCount == 4) break;
       if (!o->isActiveAndEnabled()) continue;
       Vec3 c = o->object().WorldMatrix().TransformPoint(o->center);
       Vec3 sc = o->object().lossyScale();
       float r = o->radius * std::max({std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)});
-      float* p = occluders + occluderCount * 4;
+      float* p = shared.occluders + shared.occluderCount * 4;
       p[0] = c.x, p[1] = c.y, p[2] = c.z, p[3] = r;
-      ++occluderCount;
+      ++shared.occluderCount;
     }
   }
-  // What every variant shares this camera; a new frame or camera sends every material uniform once.
-  gpu.variant = -1;
-  for (int v = 0; v < kSurfaceVariants; ++v) {
-    const SurfaceUniforms& u = gpu.Use(v);
-    gpu.surfaceShadow[v].Forget();
-    g.UniformMatrix4fv(u.viewProj, 1, GL_FALSE, viewProj.m);
-    g.Uniform3f(u.lightDir, lightDir.x, lightDir.y, lightDir.z);
-    g.Uniform3f(u.lightColor, lightColor.r, lightColor.g, lightColor.b);
-    g.Uniform3f(u.ambient, ambientColor.r, ambientColor.g, ambientColor.b);
-    g.Uniform3f(u.camPos, camPos.x, camPos.y, camPos.z);
-    g.Uniform1i(u.tex, 0);
-    g.Uniform4fv(u.occluders, 4, occluders);
-    g.Uniform1i(u.occluderCount, occluderCount);
-    g.Uniform1f(u.opaque, 1);
-  }
+  ++gpu.cameraStamp;  // each variant takes these when this camera first uses it
+  gpu.variant = -1;   // Draw2D or another camera's outline pass may have left its program bound
   g.ActiveTexture(GL_TEXTURE0);
   g.FrontFace(GL_CW);  // our triangles are clockwise seen from their front, as x right, y up, z away
   g.Enable(GL_DEPTH_TEST);
@@ -796,7 +824,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   g.Enable(GL_BLEND);
   g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   g.DepthMask(GL_FALSE);
-  for (int v = 0; v < kSurfaceVariants; ++v) g.Uniform1f(gpu.Use(v).opaque, 0);
+  gpu.camera.opaque = 0;  // each variant takes it at its next use
   static const MaterialPtr defaultSprite = Material::Sprite();
 
   auto drawQuads = [&](Texture* tex) {

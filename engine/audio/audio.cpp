@@ -160,7 +160,11 @@ void Audio::OpenDevice() {
     Log::Warning("No sound device: the game plays silently");
     return;
   }
-  auto* context = alcCreateContext(device, nullptr);
+  // OpenAL Soft sets up a voice for each of its default 256 sources when the context is made,
+  // some 8 MB; the game never plays more than a few dozen sounds at once. Past these a new
+  // sound finds no voice and stays silent, which both play paths already allow for.
+  const ALCint attributes[] = {ALC_MONO_SOURCES, 56, ALC_STEREO_SOURCES, 8, 0};
+  auto* context = alcCreateContext(device, attributes);
   if (!context || !alcMakeContextCurrent(context)) {
     Log::Warning("No sound device (no audio context): the game plays silently");
     if (context) alcDestroyContext(context);

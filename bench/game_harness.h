@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -46,6 +47,14 @@ inline double ProcessCpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// CPU time of the calling (main) thread, in ms: the serial part of a frame. The game's logic and
+// llvmpipe's vertex work, set-up and binning run here; the rasteriser threads only shade.
+inline double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 inline double ResidentMiB() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -70,6 +79,9 @@ struct Game {
     auto* store = world.AddService(std::make_unique<pk::KeyValueStore>(""));
     pufkin::SaveManager::SetStore(store);
     world.settings().Set("audio.output", "none");
+    // PK_BENCH_KEEP_STILL=0: every part drawn every frame, for the same build with and without.
+    if (const char* keep = std::getenv("PK_BENCH_KEEP_STILL"); keep && std::string(keep) == "0")
+      world.settings().Set("render.keepStillParts", false);
     pufkin::AddServices(world);
     pk::PlatformOptions options;
     options.offscreen = true;
@@ -120,27 +132,32 @@ class FrameTimes {
   FrameTimes() {
     ms_.reserve(1 << 16);
     cpuMs_.reserve(1 << 16);
+    mainMs_.reserve(1 << 16);
   }
   template <class F>
   void Time(F&& frame) {
     const long before = Allocations();
     const double cpu0 = ProcessCpuMs();
+    const double main0 = ThreadCpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     frame();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ProcessCpuMs() - cpu0;
+    const double mainCpu = ThreadCpuMs() - main0;
     const long made = Allocations() - before;
     allocations_ += made;
     allocatingFrames_ += made > 0 ? 1 : 0;
     if (ms_.size() < ms_.capacity()) {
       ms_.push_back(ms);
       cpuMs_.push_back(cpu);
+      mainMs_.push_back(mainCpu);
     }
   }
   // median_ms, p99_ms, cpu_ms, allocs_per_frame, allocating_frames_pct, draw_calls, rss_MiB and their budgets.
   void Report(benchmark::State& state, Game& game) {
     std::sort(ms_.begin(), ms_.end());
     std::sort(cpuMs_.begin(), cpuMs_.end());
+    std::sort(mainMs_.begin(), mainMs_.end());
     auto quantile = [](const std::vector<double>& v, double q) {
       return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
     };
@@ -151,6 +168,7 @@ class FrameTimes {
     state.counters["p99_ms"] = at(0.99);
     state.counters["budget_p99_ms"] = kBudgetP99Ms;
     state.counters["cpu_ms"] = quantile(cpuMs_, 0.5);  // median; all threads, no budget of its own
+    state.counters["main_ms"] = quantile(mainMs_, 0.5);  // median; the main thread alone
     state.counters["allocs_per_frame"] = static_cast<double>(allocations_) / frames;
     state.counters["allocating_frames_pct"] = 100.0 * static_cast<double>(allocatingFrames_) / frames;
     state.counters["budget_allocs"] = 0;
@@ -160,10 +178,13 @@ class FrameTimes {
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["meshes"] = stats.meshes;
     state.counters["triangles"] = stats.triangles;
+    state.counters["still_parts"] = stats.stillParts;  // drawn from the kept picture in the last frame
+    state.counters["still_pictures"] =
+        static_cast<double>(game.world.GetService<pk::Renderer>()->stillPicturesDrawn());  // over the run
   }
 
  private:
-  std::vector<double> ms_, cpuMs_;
+  std::vector<double> ms_, cpuMs_, mainMs_;
   long allocations_ = 0, allocatingFrames_ = 0;
 };
 

@@ -68,7 +68,12 @@ class Mesh {
   void AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows,
                   float maxRadiusPx, uint32_t firstVertex = 0, bool extendLast = false);
   // Call after editing the arrays so the GPU copy is refreshed.
-  void MarkDirty() { dirty_ = true; }
+  void MarkDirty() {
+    dirty_ = true;
+    ++revision_;
+  }
+  // Counts MarkDirty calls: the renderer keeps a picture of parts whose meshes do not change.
+  uint32_t revision() const { return revision_; }
 
   // --- builders (centred on the origin unless said otherwise)
   static std::shared_ptr<Mesh> Sphere(float radius, int segments = 32, int rings = 20);
@@ -105,6 +110,7 @@ class Mesh {
   float lodRadius_ = 0;
   unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   uint64_t gpuGeneration_ = 0;
+  uint32_t revision_ = 0;
   bool dirty_ = true;
 };
 

@@ -26,6 +26,15 @@ class MeshRenderer final : public Component {
     materials[i] = std::move(m);
   }
 
+  // The renderer's own record (engine/render only): how the part was drawn last frame and for how
+  // many frames since nothing about it has changed. Parts still long enough are drawn once into a
+  // kept picture instead of every frame.
+  struct Stillness {
+    uint64_t signature = 0;
+    uint32_t frames = 0;
+  };
+  Stillness stillness;
+
   std::string TypeName() const override { return "MeshRenderer"; }
   void Dump(nlohmann::json& out) const override;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,25 @@ void main() {
   vUv = vec2(uv.x, 1.0 - uv.y);
   vColor = aColor;
   gl_Position = uViewProj * w;
+}
+)";
+
+// The kept picture of the still parts, colour and depth, copied into the frame: one triangle over
+// the whole screen, each pixel fetched as it is (no filtering), the depth written as it was.
+const char* kStillVertex = R"(
+void main() {
+  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);
+}
+)";
+
+const char* kStillFragment = R"(
+uniform sampler2D uColour;
+uniform highp sampler2D uDepth;
+out vec4 fragColor;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  fragColor = texelFetch(uColour, p, 0);
+  gl_FragDepth = texelFetch(uDepth, p, 0).r;
 }
 )";
 
@@ -351,6 +371,25 @@ float ScreenRadius(const Mesh& mesh, const Mat4& model, Vec3 camPos, Vec3 camFwd
   return radius * pxPerUnit / (depth - radius);
 }
 
+// Folds a value into a running 64-bit signature (splitmix64's finaliser).
+uint64_t Fold(uint64_t h, uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+uint64_t Fold(uint64_t h, const void* p) { return Fold(h, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+uint64_t Fold(uint64_t h, const float* f, int n) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f[i], 4);
+    h = Fold(h, bits);
+  }
+  return h;
+}
+
 float Determinant3(const Mat4& m) {
   return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
          m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
@@ -415,6 +454,13 @@ struct Renderer::Gpu {
   unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
   int outlineW = 0, outlineH = 0;
   bool outlineBroken = false;
+  // The kept picture of the still parts (Renderer::keepStillParts), the size of the screen, and
+  // what it shows: the camera, the light and every still part as it was drawn.
+  unsigned stillFbo = 0, stillColour = 0, stillDepth = 0, stillProgram = 0, stillVao = 0;
+  int stillW = 0, stillH = 0;
+  bool stillBroken = false, stillValid = false;
+  uint64_t stillScene = 0;
+  bool singleCamera = false;  // the picture serves a frame drawn by one camera
   unsigned quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadVboCap = 0, quadIboCap = 0;
   std::vector<QuadVertex> quadVerts;
@@ -431,6 +477,7 @@ struct Renderer::Gpu {
     MeshRenderer* renderer;
     Mat4 model, normalMat;
     bool mirrored;
+    bool still = false;  // unchanged for kStillFrames frames: drawn into the kept picture
   };
   struct Outlined {
     uint32_t opaque;  // index into opaque
@@ -471,13 +518,20 @@ struct Renderer::Gpu {
     if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
     if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
     if (edgeVbo) g.DeleteBuffers(1, &edgeVbo);
+    if (stillFbo) g.DeleteFramebuffers(1, &stillFbo);
+    if (stillColour) g.DeleteTextures(1, &stillColour);
+    if (stillDepth) g.DeleteTextures(1, &stillDepth);
+    if (stillProgram) g.DeleteProgram(stillProgram);
+    if (stillVao) g.DeleteVertexArrays(1, &stillVao);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
     if (quadVbo) g.DeleteBuffers(1, &quadVbo);
     if (quadIbo) g.DeleteBuffers(1, &quadIbo);
   }
 };
 
-Renderer::Renderer(World& world) : world_(world), draw2d_(std::make_unique<Draw2D>()) {}
+Renderer::Renderer(World& world) : world_(world), draw2d_(std::make_unique<Draw2D>()) {
+  keepStillParts = world.settings().GetBool("render.keepStillParts", true);
+}
 
 Renderer::~Renderer() { Texture::StopBackgroundPainting(); }
 
@@ -613,6 +667,7 @@ void Renderer::RenderFrame(World& world) {
     world.FindObjectsOfType<Camera>(cameras);
     std::erase_if(cameras, [](Camera* c) { return !c->isActiveAndEnabled(); });
     StableSortInPlace(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    gpu_->singleCamera = cameras.size() == 1;
     for (Camera* cam : cameras) DrawCamera(world, *cam, screen);
   }
   // llvmpipe draws nothing of a frame until it is flushed, and then only while the main thread
@@ -748,6 +803,8 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   auto& opaque = gpu.opaque;
   items.clear();
   opaque.clear();
+  uint64_t stillSum = 0;  // the still parts' signatures, in any order
+  int stillCount = 0;
   // Pixels per world unit at unit depth, for choosing a round mesh's level of detail.
   const float pxPerUnit = cam.orthographic ? screen.y * 0.5f / std::max(1e-4f, cam.orthographicSize)
                                            : screen.y * 0.5f / std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
@@ -760,6 +817,9 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     Mat4 model = mr->object().WorldMatrix();
     float radiusPx = 0;
     if (lod) radiusPx = ScreenRadius(*mr->mesh, model, camPos, camFwd, cam.orthographic, pxPerUnit);
+    // Everything the part's opaque pixels depend on, apart from the camera and the light.
+    uint64_t signature = Fold(Fold(Fold(0, mr), mr->mesh.get()), mr->mesh->revision());
+    bool fur = false;
     for (size_t part = 0; part < mr->mesh->SubMeshCount(); ++part) {
       const Material* m = mr->materials[std::min(part, mr->materials.size() - 1)].get();
       if (!m) continue;
@@ -772,10 +832,29 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       if (sm.indexCount == 0) continue;
       opaque.push_back({d, item, m, sm});
       any = true;
+      const Texture* tex = m->mainTexture().get();
+      signature = Fold(Fold(Fold(signature, m), m->revision()), tex);
+      signature = Fold(Fold(signature, tex ? tex->revision() : 0u), (uint64_t(sm.firstIndex) << 32) | sm.indexCount);
+      signature = Fold(signature, uint64_t(m->shader) << 8 | uint64_t(m->quality));
+      // Fur is shaded by the soft occluders, which move with Pufkin: it is never kept.
+      fur = fur || variantFor(*m, false) == kToonFur;
     }
     ++stats_.meshes;
     if (!any) continue;
-    items.push_back({mr, model, NormalMatrix(model), Determinant3(model) < 0});
+    signature = Fold(signature, model.m, 16);
+    MeshRenderer::Stillness& st = mr->stillness;
+    if (st.signature == signature) {
+      st.frames = std::min(st.frames + 1, kStillFrames);
+    } else {
+      st.signature = signature;
+      st.frames = 0;
+    }
+    const bool still = keepStillParts && gpu.singleCamera && cam.clearColor && !fur && st.frames >= kStillFrames;
+    if (still) {
+      stillSum += Fold(0, signature);
+      ++stillCount;
+    }
+    items.push_back({mr, model, NormalMatrix(model), Determinant3(model) < 0, still});
   }
   StableSortInPlace(opaque.begin(), opaque.end(),
                    [](const Gpu::Opaque& a, const Gpu::Opaque& b) { return a.distance < b.distance; });
@@ -783,19 +862,70 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   g.DepthMask(GL_TRUE);
   gpu.lastMaterial = nullptr;
   auto draw = [&](const Gpu::Opaque& o) {
-    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(o.sub.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(size_t(o.sub.firstIndex) * 4));
-    ++stats_.drawCalls;
-  };
-  for (const Gpu::Opaque& o : opaque) {
-    if (!items[o.item].renderer->mesh->Bind()) continue;
+    if (!items[o.item].renderer->mesh->Bind()) return;
     const Gpu::Item& it = items[o.item];
     const SurfaceUniforms& u = setMaterial(*o.material, false);
     g.UniformMatrix4fv(u.model, 1, GL_FALSE, it.model.m);
     g.UniformMatrix4fv(u.normalMat, 1, GL_FALSE, it.normalMat.m);
     setCull(*o.material, it.mirrored);
-    draw(o);
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(o.sub.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(size_t(o.sub.firstIndex) * 4));
+    ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(o.sub.indexCount / 3);
+  };
+  // The still parts come from their kept picture, drawn anew when the camera, the light or any of
+  // them changed (or one joined or left them); the rest are drawn over it as usual.
+  const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+  bool fromStill = stillCount > 0 && EnsureStillTarget(sw, sh);
+  if (fromStill) {
+    uint64_t scene = Fold(Fold(Fold(0, &cam), viewProj.m, 16), uint64_t(uint32_t(sw)) << 32 | uint32_t(sh));
+    const float light[] = {camPos.x,     camPos.y,     camPos.z,     lightDir.x,      lightDir.y,      lightDir.z,
+                           lightColor.r, lightColor.g, lightColor.b, ambientColor.r,  ambientColor.g,  ambientColor.b,
+                           cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b};
+    scene = Fold(Fold(Fold(scene, light, 15), stillSum), static_cast<uint64_t>(stillCount));
+    if (!gpu.stillValid || gpu.stillScene != scene) {
+      GLint screenFbo = 0;
+      g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
+      g.BindFramebuffer(GL_FRAMEBUFFER, gpu.stillFbo);
+      g.ClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+      g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      for (const Gpu::Opaque& o : opaque)
+        if (items[o.item].still) draw(o);
+      g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
+      gpu.stillValid = true;
+      gpu.stillScene = scene;
+      ++stillPicturesDrawn_;
+      // Used from the next frame on. Copying it in now would make this frame wait for llvmpipe to
+      // finish painting it; drawn in full instead, the screen is binned while the picture is shaded.
+      fromStill = false;
+    }
+  }
+  if (fromStill) {
+    g.UseProgram(gpu.stillProgram);
+    gpu.variant = -1;
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
+    g.ActiveTexture(GL_TEXTURE2);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillDepth);
+    g.DepthFunc(GL_ALWAYS);
+    g.Disable(GL_CULL_FACE);
+    g.BindVertexArray(gpu.stillVao);
+    g.DrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    // Unbound again, so drawing the picture anew never samples what it writes.
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.DepthFunc(GL_LEQUAL);
+  }
+  // A frame that does without the picture leaves it as it is: it shows what stillScene says.
+  for (const Gpu::Opaque& o : opaque) {
+    if (fromStill && items[o.item].still) {
+      ++stats_.stillParts;
+      continue;
+    }
+    draw(o);
   }
   DrawOutlines(cam, viewProj, screen);
 
@@ -969,6 +1099,58 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   g.Disable(GL_CULL_FACE);
   g.FrontFace(GL_CW);
   g.BindVertexArray(0);
+}
+
+bool Renderer::EnsureStillTarget(int w, int h) {
+  Gpu& gpu = *gpu_;
+  if (gpu.stillBroken || w <= 0 || h <= 0) return false;
+  if (gpu.stillFbo && gpu.stillW == w && gpu.stillH == h) return true;
+  auto& g = gl::f;
+  if (!gpu.stillProgram) {
+    // Built when first wanted, half a second into a scene, not at the start.
+    gpu.stillProgram = BuildProgram("still parts", kStillVertex, kStillFragment);
+    if (!gpu.stillProgram) {
+      gpu.stillBroken = true;
+      return false;
+    }
+    g.UseProgram(gpu.stillProgram);
+    g.Uniform1i(g.GetUniformLocation(gpu.stillProgram, "uColour"), 1);
+    g.Uniform1i(g.GetUniformLocation(gpu.stillProgram, "uDepth"), 2);
+    gpu.variant = -1;
+    g.GenVertexArrays(1, &gpu.stillVao);
+    g.GenFramebuffers(1, &gpu.stillFbo);
+    g.GenTextures(1, &gpu.stillColour);
+    g.GenTextures(1, &gpu.stillDepth);
+  }
+  gpu.stillValid = false;
+  auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
+    g.BindTexture(GL_TEXTURE_2D, tex);
+    g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  };
+  g.ActiveTexture(GL_TEXTURE1);
+  setup(gpu.stillColour, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  setup(gpu.stillDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);  // as the screen's
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  g.ActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.stillFbo);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.stillColour, 0);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.stillDepth, 0);
+  bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
+  if (!ok) {
+    Log::Error("Still parts' target ", w, "x", h, " is not complete; every part is drawn every frame");
+    gpu.stillBroken = true;
+    return false;
+  }
+  gpu.stillW = w;
+  gpu.stillH = h;
+  return true;
 }
 
 bool Renderer::EnsureOutlineTarget(int w, int h) {

@@ -37,6 +37,7 @@ struct RenderStats {
   int drawCalls = 0;  // 3D draw calls plus Draw2D batches
   int triangles = 0;  // of the opaque 3D surfaces (outline passes not counted)
   int outlined = 0;   // parts the screen-space outline pass drew round
+  int stillParts = 0;  // opaque parts that came from the kept picture of still parts, not drawn again
 };
 
 class Renderer final : public Service {
@@ -53,6 +54,8 @@ class Renderer final : public Service {
   // A GL context is attached and still alive (the platform may have destroyed it).
   bool hasGpu() const;
   const RenderStats& stats() const { return stats_; }
+  // How many times the kept picture of the still parts has been drawn anew since the start.
+  uint64_t stillPicturesDrawn() const { return stillPicturesDrawn_; }
 
   // Colour the screen is cleared to when no camera is active.
   Color emptyScreenColor = Color::Hex(0x202430);
@@ -61,6 +64,13 @@ class Renderer final : public Service {
   Vec3 lightDirection{-0.45f, 0.8f, -0.55f};
   Color lightColor{1.0f, 0.98f, 0.94f};
   Color ambientColor{0.42f, 0.42f, 0.5f};
+  // Opaque parts that have not changed for kStillFrames frames (the walls, the floor, the
+  // furniture) are drawn once into a picture with its depth, which each frame starts from; only
+  // what moves is drawn again. Anything about a part that changes (where it is, its mesh, its
+  // material or texture, the camera or the light) draws the picture anew. Off: every part is
+  // drawn every frame.
+  bool keepStillParts = true;
+  static constexpr uint32_t kStillFrames = 30;
 
   // Draws a whole frame now (cameras + overlays) into the current framebuffer.
   void RenderFrame(World& world);
@@ -89,6 +99,7 @@ class Renderer final : public Service {
   void DrawCamera(World& world, Camera& camera, Vec2 screen);
   void DrawOutlines(Camera& camera, const Mat4& viewProj, Vec2 screen);
   bool EnsureOutlineTarget(int width, int height);
+  bool EnsureStillTarget(int width, int height);
 
   World& world_;
   std::unique_ptr<Draw2D> draw2d_;
@@ -97,6 +108,7 @@ class Renderer final : public Service {
   std::vector<std::shared_ptr<const OverlayFn>> drawing_;  // this frame's overlays, reused
   int nextOverlayId_ = 1;
   RenderStats stats_;
+  uint64_t stillPicturesDrawn_ = 0;
   bool frameReady_ = false;
 };
 

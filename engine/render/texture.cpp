@@ -257,6 +257,7 @@ void Texture::Update(std::vector<uint8_t> rgba) {
   if (gpuOnly_) return;
   Paint();  // a painting worker must be done with it first
   paint_ = nullptr;
+  ++revision_;
   rgba.resize(pixels_.size(), 255);
   pixels_ = std::move(rgba);
   dirty_ = true;
@@ -265,6 +266,7 @@ void Texture::Update(std::vector<uint8_t> rgba) {
 
 void Texture::UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return;
+  ++revision_;
   if (gpuOnly_) {
     if (!gl::Available()) return;
     // Written between draws (a glyph laid out mid-frame): whatever the caller had bound stays bound.

@@ -65,6 +65,8 @@ class Texture {
   bool painted() const { return painted_.load(std::memory_order_acquire); }
   // RGBA of a pixel, (0,0) = top left (the file's first pixel).
   uint32_t PixelAt(int x, int y) const;
+  // Counts Update and UpdateRegion calls: the renderer keeps a picture of parts that do not change.
+  uint32_t revision() const { return revision_; }
 
   // Replaces (part of) the pixels; re-uploaded on next use. Rows top first, like FromPixels.
   // GPU-only textures take UpdateRegion only, with pixels of their format (1 or 4 bytes).
@@ -94,6 +96,7 @@ class Texture {
   mutable std::mutex paintMutex_;
   unsigned glId_ = 0;
   uint64_t gpuGeneration_ = 0;  // which GL context glId_ belongs to
+  uint32_t revision_ = 0;
   bool dirty_ = true;
   int dirtyY0_ = 0, dirtyY1_ = 0;  // rows to re-upload (full when dirty_ and range empty)
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/core/camera.h"
@@ -612,6 +613,90 @@ TEST_F(RenderTest, MergedStaticPartsDrawTheSameInFewerCalls) {
   EXPECT_LT(after.Diff(before), 255L * 3 * 40);
   wood->SetColor(Color::Hex(0x30A040));  // the batch still follows its material
   EXPECT_GT(Render().Diff(after), 255L * 3 * 500);
+}
+
+// Parts that stay still for half a second are drawn once into a kept picture, which each frame
+// starts from. Whatever changes about a kept part, or about what it is seen by, must show at once
+// exactly as if every part were drawn: each change below is checked against a frame drawn in full.
+TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
+  Camera* cam = AddCamera({0, 1, -6});
+  cam->object().localRotation = Quat::Euler(8, 0, 0);
+  auto checker = Texture::FromPixels(2, 2, {220, 200, 160, 255, 120, 90, 60, 255, 120, 90, 60, 255, 220, 200, 160, 255},
+                                     TextureWrap::Repeat, false);
+  auto floorMat = Material::Toon(Color::White());
+  floorMat->SetMainTexture(checker);
+  floorMat->SetTextureScale("_MainTex", {6, 6});
+  AddMesh("Floor", Mesh::Plane({8, 8}), floorMat, {0, -1, 0});
+  auto boxMat = Material::Toon(Color::Hex(0x6BCB77));
+  MeshRenderer* box = AddMesh("Box", Mesh::Box({0.9f, 0.9f, 0.9f}), boxMat, {-0.9f, -0.4f, 0.6f});
+  MeshRenderer* front = AddMesh("Front", Mesh::RoundedBox({0.6f, 0.5f, 0.4f}, 0.08f), Material::Toon(Color::Hex(0xFF8FAB)),
+                                {0.5f, -0.6f, -1.4f});
+  AddMesh("Back", Mesh::Torus(0.5f, 0.18f), Material::Toon(Color::Hex(0x7FB3F0)), {0.8f, 0, 1.6f});
+  // Moves every frame, between the front and the back parts, and is never kept.
+  MeshRenderer* ball = AddMesh("Ball", Mesh::Sphere(0.45f), Material::Toon(Color::Hex(0xB07A4F)), {0.6f, -0.3f, 0});
+  float t = 0;
+  auto step = [&] {
+    t += 0.1f;
+    ball->object().localPosition = {0.6f + 0.5f * std::sin(t), -0.3f, 0.8f * std::cos(t)};
+  };
+  for (uint32_t i = 0; i <= Renderer::kStillFrames; ++i) {
+    step();
+    Render();
+  }
+  // The same state drawn from the picture, then in full.
+  auto check = [&](const std::string& what) {
+    Frame kept = Render();
+    const RenderStats stats = renderer->stats();
+    renderer->keepStillParts = false;
+    Frame drawn = Render();
+    const int fullCalls = renderer->stats().drawCalls;
+    renderer->keepStillParts = true;
+    EXPECT_LE(kept.Diff(drawn), 255L * 3 * 3) << what << ": the kept picture is not what is there";
+    return std::pair{stats.stillParts, stats.drawCalls < fullCalls};
+  };
+  EXPECT_EQ(check("settled"), (std::pair{4, true}));
+  for (int i = 0; i < 6; ++i) {
+    step();
+    EXPECT_EQ(check("the ball moving round").first, 4);
+  }
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    int stillAfter;  // the kept parts in the first frame after it
+  };
+  const std::vector<Change> changes = {
+      {"a kept part moved", [&] { box->object().localPosition.x += 0.3f; }, 3},
+      {"its material's colour", [&] { boxMat->SetColor(Color::Hex(0xE05050)); }, 3},
+      {"its material's quality", [&] { boxMat->quality = GraphicsQuality::Low; }, 3},
+      {"the floor's picture painted over", [&] {
+         checker->Update({40, 40, 200, 255, 250, 250, 250, 255, 250, 250, 250, 255, 40, 40, 200, 255});
+       }, 3},
+      {"its mesh edited", [&] {
+         for (Vec3& p : front->mesh->positions) p.y *= 1.6f;
+         front->mesh->MarkDirty();
+       }, 3},
+      {"a kept part switched off", [&] { front->object().SetActive(false); }, 3},
+      {"the light", [&] { renderer->lightColor = Color(1.0f, 0.6f, 0.5f); }, 4},
+      {"the camera", [&] { cam->object().localPosition.x += 0.2f; }, 4},
+      {"the camera's colour", [&] { cam->backgroundColor = Color::Hex(0x503020); }, 4},
+  };
+  for (const Change& c : changes) {
+    // Settled again first (the ball still moving), so the change meets a kept picture that holds
+    // every part but the ball.
+    for (uint32_t i = 0; i <= Renderer::kStillFrames; ++i) {
+      step();
+      Render();
+    }
+    const int settled = renderer->stats().stillParts;
+    ASSERT_GT(settled, 0);
+    const uint64_t pictures = renderer->stillPicturesDrawn();
+    c.apply();
+    // The frame that meets the change draws the picture anew and every part in full; the next one
+    // uses the new picture.
+    EXPECT_EQ(check(std::string(c.what) + ", the frame it changed").first, 0) << c.what;
+    EXPECT_EQ(renderer->stillPicturesDrawn(), pictures + 1) << c.what;
+    EXPECT_EQ(check(std::string(c.what) + ", the frame after").first, std::min(settled, c.stillAfter)) << c.what;
+  }
 }
 
 // A part the scene switches on and off (the window's sun and clouds) must keep its own renderer:

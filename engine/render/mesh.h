@@ -41,6 +41,9 @@ class Mesh {
   void SetColor(Color c);  // every vertex
   // Axis-aligned bounds in mesh space.
   void Bounds(Vec3& min, Vec3& max) const;
+  // A sphere round every vertex, in mesh space: the renderer leaves out parts whose sphere is off
+  // the screen. Kept until the mesh changes (MarkDirty, or vertices added).
+  void BoundingSphere(Vec3& center, float& radius) const;
 
   // Level of detail. The round builders (Sphere, Ellipsoid, Capsule, Torus, RoundedBox) add
   // coarser versions of their grids for draws that cover few pixels: index ranges over the same
@@ -112,6 +115,10 @@ class Mesh {
   uint64_t gpuGeneration_ = 0;
   uint32_t revision_ = 0;
   bool dirty_ = true;
+  mutable Vec3 sphereCenter_;
+  mutable float sphereRadius_ = -1;  // < 0: not worked out yet
+  mutable uint32_t sphereRevision_ = 0;
+  mutable size_t sphereVertices_ = 0;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

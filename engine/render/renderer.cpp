@@ -390,6 +390,30 @@ uint64_t Fold(uint64_t h, const float* f, int n) {
   return h;
 }
 
+// The six planes of a camera's view (left, right, bottom, top, near, far), facing inwards and of
+// unit normal, from its view-projection matrix.
+struct Frustum {
+  float plane[6][4];
+  explicit Frustum(const Mat4& vp) {
+    const float* m = vp.m;
+    for (int i = 0; i < 6; ++i) {
+      const int axis = i / 2;
+      const float sign = i % 2 ? -1.0f : 1.0f;
+      float* p = plane[i];
+      for (int c = 0; c < 4; ++c) p[c] = m[c * 4 + 3] + sign * m[c * 4 + axis];
+      const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (len > 0)
+        for (int c = 0; c < 4; ++c) p[c] /= len;
+    }
+  }
+  // False only when the sphere lies wholly outside one of the planes.
+  bool Touches(Vec3 c, float r) const {
+    for (const auto& p : plane)
+      if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+    return true;
+  }
+};
+
 float Determinant3(const Mat4& m) {
   return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
          m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
@@ -808,6 +832,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   // Pixels per world unit at unit depth, for choosing a round mesh's level of detail.
   const float pxPerUnit = cam.orthographic ? screen.y * 0.5f / std::max(1e-4f, cam.orthographicSize)
                                            : screen.y * 0.5f / std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
+  const Frustum frustum(viewProj);
   for (MeshRenderer* mr : meshes) {
     if (!mr->isActiveAndEnabled() || !mr->mesh || mr->materials.empty()) continue;
     uint32_t item = static_cast<uint32_t>(items.size());
@@ -815,6 +840,21 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     float d = Dot(mr->object().position() - camPos, camFwd);
     const bool lod = mr->mesh->hasLods();
     Mat4 model = mr->object().WorldMatrix();
+    {
+      // Off the screen, nothing is drawn: llvmpipe would shade its vertices and set up its
+      // triangles only to clip them all (the room's parts while a game page looks elsewhere).
+      Vec3 center;
+      float radius = 0;
+      mr->mesh->BoundingSphere(center, radius);
+      float scale = 0;
+      for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}.Length());
+      if (!frustum.Touches(model.TransformPoint(center), radius * scale)) {
+        ++stats_.meshes;
+        ++stats_.culled;
+        continue;
+      }
+    }
     float radiusPx = 0;
     if (lod) radiusPx = ScreenRadius(*mr->mesh, model, camPos, camFwd, cam.orthographic, pxPerUnit);
     // Everything the part's opaque pixels depend on, apart from the camera and the light.

@@ -38,6 +38,7 @@ struct RenderStats {
   int triangles = 0;  // of the opaque 3D surfaces (outline passes not counted)
   int outlined = 0;   // parts the screen-space outline pass drew round
   int stillParts = 0;  // opaque parts that came from the kept picture of still parts, not drawn again
+  int culled = 0;      // mesh renderers left out because they were off the screen
 };
 
 class Renderer final : public Service {

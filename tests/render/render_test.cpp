@@ -615,6 +615,31 @@ TEST_F(RenderTest, MergedStaticPartsDrawTheSameInFewerCalls) {
   EXPECT_GT(Render().Diff(after), 255L * 3 * 500);
 }
 
+// Parts whose bounding sphere is off the screen are left out before llvmpipe shades their vertices;
+// a part that only reaches into the screen at an edge is still drawn, scaled parts by their scale.
+TEST_F(RenderTest, PartsOffTheScreenAreLeftOutAndPartsAtItsEdgeAreNot) {
+  AddCamera({0, 0, -6});
+  auto mat = Material::Toon(Color::Hex(0xFF8FAB));
+  AddMesh("Seen", Mesh::Sphere(0.5f), mat, {0, 0, 0});
+  AddMesh("Behind", Mesh::Sphere(0.5f), mat, {0, 0, -9});
+  AddMesh("FarLeft", Mesh::Sphere(0.5f), mat, {-9, 0, 0});
+  AddMesh("BeyondFar", Mesh::Sphere(0.5f), mat, {0, 0, 2000});
+  // Its centre is off the screen, its edge is not: a sliver on the right.
+  MeshRenderer* edge = AddMesh("Edge", Mesh::Sphere(0.5f), mat, {1.45f, 0, 0});
+  // A small mesh made big by its scale, its centre above the screen, reaching down into it.
+  MeshRenderer* tall = AddMesh("Tall", Mesh::Box({0.2f, 0.2f, 0.2f}), mat, {0, 3.2f, 0});
+  tall->object().localScale = {2, 12, 2};
+  Frame f = Render("culling");
+  EXPECT_EQ(renderer->stats().culled, 3);
+  EXPECT_EQ(renderer->stats().meshes, 6);
+  EXPECT_GT(f.CountDifferent(f.w - 6, f.h / 2 - 20, f.w, f.h / 2 + 20, ToRgb(kBackground)), 20) << "the edge sphere";
+  EXPECT_GT(f.CountDifferent(f.w / 2 - 10, f.h - 6, f.w / 2 + 10, f.h, ToRgb(kBackground)), 20) << "the tall box";
+  // Moved out of view, the edge sphere is left out too.
+  edge->object().localPosition.x = 3;
+  Render();
+  EXPECT_EQ(renderer->stats().culled, 4);
+}
+
 // Parts that stay still for half a second are drawn once into a kept picture, which each frame
 // starts from. Whatever changes about a kept part, or about what it is seen by, must show at once
 // exactly as if every part were drawn: each change below is checked against a frame drawn in full.

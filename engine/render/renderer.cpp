@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,39 @@ uint64_t Fold(uint64_t h, const float* f, int n) {
     h = Fold(h, bits);
   }
   return h;
+}
+
+// A w x h texture for an offscreen target, on the texture unit that is active: one level, each
+// texel fetched as it is.
+void TargetTexture(unsigned tex, int w, int h, GLint internal, GLenum format, GLenum type) {
+  auto& g = gl::f;
+  g.BindTexture(GL_TEXTURE_2D, tex);
+  g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Attaches the colour textures (drawn to in their order) and the depth texture to `fbo`, leaving
+// the framebuffer that was bound bound; false when the target is not complete.
+bool AttachTarget(unsigned fbo, std::initializer_list<unsigned> colours, unsigned depth) {
+  auto& g = gl::f;
+  GLint previous = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  g.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  GLenum buffers[4] = {};
+  GLsizei n = 0;
+  for (unsigned tex : colours) {
+    buffers[n] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(n);
+    g.FramebufferTexture2D(GL_FRAMEBUFFER, buffers[n], GL_TEXTURE_2D, tex, 0);
+    ++n;
+  }
+  g.DrawBuffers(n, buffers);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+  const bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
+  return ok;
 }
 
 // The six planes of a camera's view (left, right, bottom, top, near, far), facing inwards and of
@@ -1163,27 +1197,12 @@ bool Renderer::EnsureStillTarget(int w, int h) {
     g.GenTextures(1, &gpu.stillDepth);
   }
   gpu.stillValid = false;
-  auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
-    g.BindTexture(GL_TEXTURE_2D, tex);
-    g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  };
   g.ActiveTexture(GL_TEXTURE1);
-  setup(gpu.stillColour, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-  setup(gpu.stillDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);  // as the screen's
+  TargetTexture(gpu.stillColour, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  TargetTexture(gpu.stillDepth, w, h, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);  // as the screen's
   g.BindTexture(GL_TEXTURE_2D, 0);
   g.ActiveTexture(GL_TEXTURE0);
-  GLint previous = 0;
-  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.stillFbo);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.stillColour, 0);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.stillDepth, 0);
-  bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
-  if (!ok) {
+  if (!AttachTarget(gpu.stillFbo, {gpu.stillColour}, gpu.stillDepth)) {
     Log::Error("Still parts' target ", w, "x", h, " is not complete; every part is drawn every frame");
     gpu.stillBroken = true;
     return false;
@@ -1204,31 +1223,13 @@ bool Renderer::EnsureOutlineTarget(int w, int h) {
     g.GenTextures(1, &gpu.outlineColour);
     g.GenTextures(1, &gpu.outlineDepth);
   }
-  auto setup = [&](unsigned tex, GLint internal, GLenum format, GLenum type) {
-    g.BindTexture(GL_TEXTURE_2D, tex);
-    g.TexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, type, nullptr);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  };
   // Unit 1, so the texture a material bound on unit 0 stays bound.
   g.ActiveTexture(GL_TEXTURE1);
-  setup(gpu.outlinePart, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-  setup(gpu.outlineColour, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-  setup(gpu.outlineDepth, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+  TargetTexture(gpu.outlinePart, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  TargetTexture(gpu.outlineColour, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+  TargetTexture(gpu.outlineDepth, w, h, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
   g.ActiveTexture(GL_TEXTURE0);
-  GLint previous = 0;
-  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gpu.outlinePart, 0);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, gpu.outlineColour, 0);
-  const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-  g.DrawBuffers(2, buffers);
-  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, gpu.outlineDepth, 0);
-  bool ok = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
-  if (!ok) {
+  if (!AttachTarget(gpu.outlineFbo, {gpu.outlinePart, gpu.outlineColour}, gpu.outlineDepth)) {
     Log::Error("Outline target ", w, "x", h, " is not complete; outlines are off");
     gpu.outlineBroken = true;
     return false;

@@ -950,7 +950,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
   // The still parts come from their kept picture, drawn anew when the camera, the light or any of
   // them changed (or one joined or left them); the rest are drawn over it as usual.
   const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
-  bool fromStill = stillCount > 0 && EnsureStillTarget(sw, sh);
+  bool fromStill = stillCount >= kMinStillParts && EnsureStillTarget(sw, sh);
   if (fromStill) {
     uint64_t scene = Fold(Fold(Fold(0, &cam), viewProj.m, 16), uint64_t(uint32_t(sw)) << 32 | uint32_t(sh));
     const float light[] = {camPos.x,     camPos.y,     camPos.z,     lightDir.x,      lightDir.y,      lightDir.z,

@@ -72,6 +72,9 @@ class Renderer final : public Service {
   // drawn every frame.
   bool keepStillParts = true;
   static constexpr uint32_t kStillFrames = 30;
+  // Copying the picture in costs about one full-screen pass, so it is only used for at least this
+  // many still parts (a game page's backdrop alone, or the doll at rest, are cheaper drawn).
+  static constexpr int kMinStillParts = 8;
 
   // Draws a whole frame now (cameras + overlays) into the current framebuffer.
   void RenderFrame(World& world);

@@ -657,6 +657,13 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
   MeshRenderer* front = AddMesh("Front", Mesh::RoundedBox({0.6f, 0.5f, 0.4f}, 0.08f), Material::Toon(Color::Hex(0xFF8FAB)),
                                 {0.5f, -0.6f, -1.4f});
   AddMesh("Back", Mesh::Torus(0.5f, 0.18f), Material::Toon(Color::Hex(0x7FB3F0)), {0.8f, 0, 1.6f});
+  // A shelf of small blocks at the back: the picture is only used for kMinStillParts or more.
+  std::vector<MeshRenderer*> blocks;
+  for (int i = 0; i < 6; ++i)
+    blocks.push_back(AddMesh("Block", Mesh::Box({0.3f, 0.3f, 0.3f}), Material::Toon(Color::Hex(0xFFD166)),
+                             {-1.5f + 0.6f * static_cast<float>(i), 0.9f, 2.2f}));
+  const int kept = 10;  // all but the ball
+  ASSERT_GE(kept, Renderer::kMinStillParts);
   // Moves every frame, between the front and the back parts, and is never kept.
   MeshRenderer* ball = AddMesh("Ball", Mesh::Sphere(0.45f), Material::Toon(Color::Hex(0xB07A4F)), {0.6f, -0.3f, 0});
   float t = 0;
@@ -679,31 +686,31 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     EXPECT_LE(kept.Diff(drawn), 255L * 3 * 3) << what << ": the kept picture is not what is there";
     return std::pair{stats.stillParts, stats.drawCalls < fullCalls};
   };
-  EXPECT_EQ(check("settled"), (std::pair{4, true}));
+  EXPECT_EQ(check("settled"), (std::pair{kept, true}));
   for (int i = 0; i < 6; ++i) {
     step();
-    EXPECT_EQ(check("the ball moving round").first, 4);
+    EXPECT_EQ(check("the ball moving round").first, kept);
   }
   struct Change {
     const char* what;
     std::function<void()> apply;
-    int stillAfter;  // the kept parts in the first frame after it
+    bool ofAPart;  // one kept part changes (and is drawn in full until it is still again)
   };
   const std::vector<Change> changes = {
-      {"a kept part moved", [&] { box->object().localPosition.x += 0.3f; }, 3},
-      {"its material's colour", [&] { boxMat->SetColor(Color::Hex(0xE05050)); }, 3},
-      {"its material's quality", [&] { boxMat->quality = GraphicsQuality::Low; }, 3},
+      {"a kept part moved", [&] { box->object().localPosition.x += 0.3f; }, true},
+      {"its material's colour", [&] { boxMat->SetColor(Color::Hex(0xE05050)); }, true},
+      {"its material's quality", [&] { boxMat->quality = GraphicsQuality::Low; }, true},
       {"the floor's picture painted over", [&] {
          checker->Update({40, 40, 200, 255, 250, 250, 250, 255, 250, 250, 250, 255, 40, 40, 200, 255});
-       }, 3},
+       }, true},
       {"its mesh edited", [&] {
          for (Vec3& p : front->mesh->positions) p.y *= 1.6f;
          front->mesh->MarkDirty();
-       }, 3},
-      {"a kept part switched off", [&] { front->object().SetActive(false); }, 3},
-      {"the light", [&] { renderer->lightColor = Color(1.0f, 0.6f, 0.5f); }, 4},
-      {"the camera", [&] { cam->object().localPosition.x += 0.2f; }, 4},
-      {"the camera's colour", [&] { cam->backgroundColor = Color::Hex(0x503020); }, 4},
+       }, true},
+      {"a kept part switched off", [&] { front->object().SetActive(false); }, true},
+      {"the light", [&] { renderer->lightColor = Color(1.0f, 0.6f, 0.5f); }, false},
+      {"the camera", [&] { cam->object().localPosition.x += 0.2f; }, false},
+      {"the camera's colour", [&] { cam->backgroundColor = Color::Hex(0x503020); }, false},
   };
   for (const Change& c : changes) {
     // Settled again first (the ball still moving), so the change meets a kept picture that holds
@@ -720,8 +727,15 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     // uses the new picture.
     EXPECT_EQ(check(std::string(c.what) + ", the frame it changed").first, 0) << c.what;
     EXPECT_EQ(renderer->stillPicturesDrawn(), pictures + 1) << c.what;
-    EXPECT_EQ(check(std::string(c.what) + ", the frame after").first, std::min(settled, c.stillAfter)) << c.what;
+    EXPECT_EQ(check(std::string(c.what) + ", the frame after").first, settled - (c.ofAPart ? 1 : 0)) << c.what;
   }
+  // Below kMinStillParts the parts are cheaper drawn than the picture copied in.
+  for (size_t i = 0; i < 3; ++i) blocks[i]->object().SetActive(false);
+  for (uint32_t i = 0; i <= Renderer::kStillFrames; ++i) {
+    step();
+    Render();
+  }
+  EXPECT_EQ(check("too few still parts").first, 0);
 }
 
 // A part the scene switches on and off (the window's sun and clouds) must keep its own renderer:

@@ -87,14 +87,18 @@ TEST(KeyValueStoreCrash, KilledWriterKeepsEveryFinishedFrame) {
       RunChild(path, fds[1]);
     }
     close(fds[1]);
+    // The last frame the child reported as finished (reports are whole: 4 bytes < PIPE_BUF).
+    int32_t reported = -1, v = 0;
+    // Every fourth round waits for the first finished frame before its delay: on a slow machine
+    // (the arm64 build under emulation) starting the writer can take longer than any delay, and
+    // the kills must also land in the middle of frames, not only before the first.
+    if (rounds % 4 == 0 && read(fds[0], &v, sizeof v) == sizeof v) reported = v;
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
 
-    // The last frame the child reported as finished (reports are whole: 4 bytes < PIPE_BUF).
-    int32_t reported = -1, v = 0;
     while (read(fds[0], &v, sizeof v) == sizeof v) reported = v;
     close(fds[0]);
 

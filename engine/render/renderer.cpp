@@ -361,10 +361,17 @@ Mat4 NormalMatrix(const Mat4& model) {
 }
 
 // How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
-float ScreenRadius(const Mesh& mesh, const Mat4& model, Vec3 camPos, Vec3 camFwd, bool orthographic, float pxPerUnit) {
+// The largest stretch of the model matrix along any of its axes: what a radius grows by.
+float MaxAxisScale(const Mat4& model) {
   float scale = 0;
   for (int c = 0; c < 3; ++c)
     scale = std::max(scale, Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}.Length());
+  return scale;
+}
+
+// `scale` is MaxAxisScale(model).
+float ScreenRadius(const Mesh& mesh, const Mat4& model, float scale, Vec3 camPos, Vec3 camFwd, bool orthographic,
+                   float pxPerUnit) {
   const float radius = mesh.lodRadius() * scale;
   if (orthographic) return radius * pxPerUnit;
   const float depth = Dot(model.TransformPoint(mesh.lodCenter()) - camPos, camFwd);
@@ -874,15 +881,13 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     float d = Dot(mr->object().position() - camPos, camFwd);
     const bool lod = mr->mesh->hasLods();
     Mat4 model = mr->object().WorldMatrix();
+    const float scale = MaxAxisScale(model);
     {
       // Off the screen, nothing is drawn: llvmpipe would shade its vertices and set up its
       // triangles only to clip them all (the room's parts while a game page looks elsewhere).
       Vec3 center;
       float radius = 0;
       mr->mesh->BoundingSphere(center, radius);
-      float scale = 0;
-      for (int c = 0; c < 3; ++c)
-        scale = std::max(scale, Vec3{model.at(0, c), model.at(1, c), model.at(2, c)}.Length());
       if (!frustum.Touches(model.TransformPoint(center), radius * scale)) {
         ++stats_.meshes;
         ++stats_.culled;
@@ -890,7 +895,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       }
     }
     float radiusPx = 0;
-    if (lod) radiusPx = ScreenRadius(*mr->mesh, model, camPos, camFwd, cam.orthographic, pxPerUnit);
+    if (lod) radiusPx = ScreenRadius(*mr->mesh, model, scale, camPos, camFwd, cam.orthographic, pxPerUnit);
     // Everything the part's opaque pixels depend on, apart from the camera and the light.
     uint64_t signature = Fold(Fold(Fold(0, mr), mr->mesh.get()), mr->mesh->revision());
     bool fur = false;

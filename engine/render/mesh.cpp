@@ -162,22 +162,30 @@ void Mesh::Bounds(Vec3& mn, Vec3& mx) const {
   }
 }
 
-void Mesh::BoundingSphere(Vec3& center, float& radius) const {
-  if (sphereRadius_ < 0 || sphereRevision_ != revision_ || sphereVertices_ != positions.size()) {
-    Vec3 mn, mx;
-    Bounds(mn, mx);
-    sphereCenter_ = (mn + mx) * 0.5f;
-    float r2 = 0;
-    for (const Vec3& p : positions) {
-      const Vec3 d = p - sphereCenter_;
-      r2 = std::max(r2, d.x * d.x + d.y * d.y + d.z * d.z);
-    }
-    sphereRadius_ = std::sqrt(r2);
-    sphereRevision_ = revision_;
-    sphereVertices_ = positions.size();
+void Mesh::KeepBounds() const {
+  if (sphereRadius_ >= 0 && sphereRevision_ == revision_ && sphereVertices_ == positions.size()) return;
+  Bounds(boxMin_, boxMax_);
+  sphereCenter_ = (boxMin_ + boxMax_) * 0.5f;
+  float r2 = 0;
+  for (const Vec3& p : positions) {
+    const Vec3 d = p - sphereCenter_;
+    r2 = std::max(r2, d.x * d.x + d.y * d.y + d.z * d.z);
   }
+  sphereRadius_ = std::sqrt(r2);
+  sphereRevision_ = revision_;
+  sphereVertices_ = positions.size();
+}
+
+void Mesh::BoundingSphere(Vec3& center, float& radius) const {
+  KeepBounds();
   center = sphereCenter_;
   radius = sphereRadius_;
+}
+
+void Mesh::BoundingBox(Vec3& mn, Vec3& mx) const {
+  KeepBounds();
+  mn = boxMin_;
+  mx = boxMax_;
 }
 
 SubMesh Mesh::LodFor(float radiusPx) const {

@@ -44,6 +44,8 @@ class Mesh {
   // A sphere round every vertex, in mesh space: the renderer leaves out parts whose sphere is off
   // the screen. Kept until the mesh changes (MarkDirty, or vertices added).
   void BoundingSphere(Vec3& center, float& radius) const;
+  // Bounds() kept the same way, for what the renderer asks of every part each frame.
+  void BoundingBox(Vec3& min, Vec3& max) const;
 
   // Level of detail. The round builders (Sphere, Ellipsoid, Capsule, Torus, RoundedBox) add
   // coarser versions of their grids for draws that cover few pixels: index ranges over the same
@@ -115,7 +117,8 @@ class Mesh {
   uint64_t gpuGeneration_ = 0;
   uint32_t revision_ = 0;
   bool dirty_ = true;
-  mutable Vec3 sphereCenter_;
+  void KeepBounds() const;  // works out the kept box and sphere again when the mesh changed
+  mutable Vec3 sphereCenter_, boxMin_, boxMax_;
   mutable float sphereRadius_ = -1;  // < 0: not worked out yet
   mutable uint32_t sphereRevision_ = 0;
   mutable size_t sphereVertices_ = 0;

@@ -50,12 +50,13 @@ void main() {
 }
 )";
 
-// The kept picture of the still parts, colour and depth, copied into the frame: one triangle over
-// the whole screen, each pixel fetched as it is (no filtering), the depth written as it was.
-const char* kStillVertex = R"(
-void main() {
-  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);
-}
+// The kept picture of the still parts, colour and depth, copied into the frame: each pixel fetched
+// as it is (no filtering), the depth written as it was.
+// Screen tiles (or the whole screen as one quad), given in clip space: the kept picture's copy and
+// the outline's edge pass.
+const char* kTileVertex = R"(
+layout(location = 0) in vec2 aPos;
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
 )";
 
 const char* kStillFragment = R"(
@@ -222,11 +223,6 @@ void main() {
 }
 )";
 
-const char* kEdgeVertex = R"(
-layout(location = 0) in vec2 aPos;  // the screen tiles near outlined parts, in clip space
-void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
-)";
-
 // The offsets inside the widest line, nearest first, two to a vec4 (uniforms, not a constant
 // array: llvmpipe would build a constant array afresh for every pixel).
 const char* kEdgeFragment = R"(
@@ -288,8 +284,12 @@ void main() {
 }
 )";
 
+// The outline pass and the kept picture of the still parts work in screen tiles of this size.
+constexpr int kLineTile = 24;
 // The widest line drawn, in pixels: a part close to the camera keeps a line, not a band.
 constexpr float kMaxOutlinePx = 10;  // 173 vec4 of offsets: inside GL ES 3.0's 224
+// How far from a part, in pixels, the edge pass may read or paint on its account.
+constexpr float kLineReach = kMaxOutlinePx + 1;
 
 // The disc of pixel offsets within the widest line, nearest first (x, y pairs).
 std::vector<float> EdgeOffsets() {
@@ -360,7 +360,6 @@ Mat4 NormalMatrix(const Mat4& model) {
   return n;
 }
 
-// How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
 // The largest stretch of the model matrix along any of its axes: what a radius grows by.
 float MaxAxisScale(const Mat4& model) {
   float scale = 0;
@@ -369,6 +368,7 @@ float MaxAxisScale(const Mat4& model) {
   return scale;
 }
 
+// How many pixels the mesh's bounding sphere spans in radius (huge when it reaches the eye).
 // `scale` is MaxAxisScale(model).
 float ScreenRadius(const Mesh& mesh, const Mat4& model, float scale, Vec3 camPos, Vec3 camFwd, bool orthographic,
                    float pxPerUnit) {
@@ -430,6 +430,121 @@ bool AttachTarget(unsigned fbo, std::initializer_list<unsigned> colours, unsigne
   g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
   return ok;
 }
+
+// The screen rectangle (pixels: x0 y0 x1 y1) of a mesh's bounding box under `mvp`, and the box's
+// nearest and farthest view depths; false when a corner is behind the eye, so the projection is
+// unbounded.
+bool ScreenRect(const Mesh& mesh, const Mat4& mvp, int sw, int sh, float rect[4], float& zNear, float& zFar) {
+  Vec3 mn, mx;
+  mesh.BoundingBox(mn, mx);
+  rect[0] = rect[1] = 1e9f;
+  rect[2] = rect[3] = -1e9f;
+  zNear = 1e30f;
+  zFar = 0;
+  const float* m = mvp.m;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 c{k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z};
+    const float cx = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+    const float cy = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+    const float cw = m[3] * c.x + m[7] * c.y + m[11] * c.z + m[15];
+    if (cw < 1e-3f) return false;
+    zNear = std::min(zNear, cw), zFar = std::max(zFar, cw);
+    const float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
+    rect[0] = std::min(rect[0], px), rect[2] = std::max(rect[2], px);
+    rect[1] = std::min(rect[1], py), rect[3] = std::max(rect[3], py);
+  }
+  return true;
+}
+
+// The screen's tiles, one flag each, row by row from the bottom.
+struct TileGrid {
+  int cols = 0, rows = 0, sw = 0, sh = 0;
+  std::vector<uint8_t> flag;
+  void Reset(int w, int h, bool all) {
+    sw = w, sh = h;
+    cols = (w + kLineTile - 1) / kLineTile, rows = (h + kLineTile - 1) / kLineTile;
+    flag.assign(static_cast<size_t>(cols) * rows, all ? 1 : 0);
+  }
+  // Calls fn(index) for each tile a rectangle grown by `grow` pixels touches, until it returns true.
+  template <typename Fn>
+  bool Any(const float r[4], float grow, Fn fn) const {
+    if (r[2] + grow < 0 || r[3] + grow < 0 || r[0] - grow > sw || r[1] - grow > sh) return false;
+    const int tx0 = std::clamp(static_cast<int>(std::floor(r[0] - grow)) / kLineTile, 0, cols - 1);
+    const int ty0 = std::clamp(static_cast<int>(std::floor(r[1] - grow)) / kLineTile, 0, rows - 1);
+    const int tx1 = std::clamp(static_cast<int>(std::ceil(r[2] + grow)) / kLineTile, 0, cols - 1);
+    const int ty1 = std::clamp(static_cast<int>(std::ceil(r[3] + grow)) / kLineTile, 0, rows - 1);
+    for (int ty = ty0; ty <= ty1; ++ty)
+      for (int tx = tx0; tx <= tx1; ++tx)
+        if (fn(static_cast<size_t>(ty) * cols + tx)) return true;
+    return false;
+  }
+  void Mark(const float r[4], float grow) {
+    Any(r, grow, [&](size_t i) { return (flag[i] = 1), false; });
+  }
+  bool Touches(const float r[4], float grow) const {
+    return Any(r, grow, [&](size_t i) { return flag[i] != 0; });
+  }
+  // Appends the runs of tiles flagged `want` along each row, two triangles each, in clip space.
+  void Runs(uint8_t want, std::vector<float>& quads) const {
+    for (int ty = 0; ty < rows; ++ty)
+      for (int tx = 0; tx < cols;) {
+        if (flag[static_cast<size_t>(ty) * cols + tx] != want) {
+          ++tx;
+          continue;
+        }
+        int run = tx;
+        while (run < cols && flag[static_cast<size_t>(ty) * cols + run] == want) ++run;
+        const float ax = std::min(1.0f, tx * kLineTile * 2.0f / sw - 1), bx = std::min(1.0f, run * kLineTile * 2.0f / sw - 1);
+        const float ay = std::min(1.0f, ty * kLineTile * 2.0f / sh - 1),
+                    by = std::min(1.0f, (ty + 1) * kLineTile * 2.0f / sh - 1);
+        quads.insert(quads.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
+        tx = run;
+      }
+  }
+};
+
+// Clip-space points for drawing screen tiles, filled once in a frame. Each pass that draws tiles
+// in the same frame has its own: refilling a buffer a queued draw still reads would make llvmpipe
+// finish that draw first.
+struct TileBuffer {
+  unsigned vao = 0, vbo = 0;
+  size_t cap = 0;
+  void Make() {
+    auto& g = gl::f;
+    g.GenVertexArrays(1, &vao);
+    g.GenBuffers(1, &vbo);
+    g.BindVertexArray(vao);
+    g.BindBuffer(GL_ARRAY_BUFFER, vbo);
+    g.EnableVertexAttribArray(0);
+    g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    g.BindVertexArray(0);
+  }
+  void Fill(const std::vector<float>& points) {
+    auto& g = gl::f;
+    g.BindBuffer(GL_ARRAY_BUFFER, vbo);
+    const size_t bytes = points.size() * sizeof(float);
+    if (bytes > cap) {
+      cap = bytes * 2;
+      g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cap), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes) g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), points.data());
+  }
+  // Draws the points from float `from` to float `to` of what was filled.
+  void Draw(size_t from, size_t to) {
+    if (to <= from) return;
+    auto& g = gl::f;
+    g.BindVertexArray(vao);
+    g.DrawArrays(GL_TRIANGLES, static_cast<GLint>(from / 2), static_cast<GLsizei>((to - from) / 2));
+    g.BindVertexArray(0);
+  }
+  void Delete() {
+    auto& g = gl::f;
+    if (vao) g.DeleteVertexArrays(1, &vao);
+    if (vbo) g.DeleteBuffers(1, &vbo);
+  }
+};
+
+constexpr float kWholeScreen[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 
 // The six planes of a camera's view (left, right, bottom, top, near, far), facing inwards and of
 // unit normal, from its view-projection matrix.
@@ -516,15 +631,22 @@ struct Renderer::Gpu {
   int oPart = -1, oDepthRange = -1, oMaxPx = -1, ePart = -1, eColour = -1, eReach = -1, eProbes = -1,
       eDepthRange = -1, ePxPerUnit = -1, eClip = -1;
   // The outline's offscreen target, the size of the screen.
-  unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0, edgeVao = 0;
+  unsigned outlineFbo = 0, outlinePart = 0, outlineColour = 0, outlineDepth = 0;
   int outlineW = 0, outlineH = 0;
   bool outlineBroken = false;
   // The kept picture of the still parts (Renderer::keepStillParts), the size of the screen, and
   // what it shows: the camera, the light and every still part as it was drawn.
-  unsigned stillFbo = 0, stillColour = 0, stillDepth = 0, stillProgram = 0, stillVao = 0;
+  unsigned stillFbo = 0, stillColour = 0, stillDepth = 0, stillProgram = 0;
   int stillW = 0, stillH = 0;
   bool stillBroken = false, stillValid = false;
   uint64_t stillScene = 0;
+  // The same picture with the still parts' outlines painted in (linedFbo: with the picture's depth,
+  // for the edge pass; copyFbo: colour only, for copying the picture in first). Painted the first
+  // frame the picture is used, and from then on taken wherever nothing that moves comes near.
+  unsigned stillLined = 0, linedFbo = 0, copyFbo = 0;
+  bool linedBroken = false, linedValid = false;
+  TileGrid live;  // this frame's tiles near what moves: the picture without its outlines, lines drawn
+  std::vector<float> stillQuads, bakeQuads;
   bool singleCamera = false;  // the picture serves a frame drawn by one camera
   unsigned quadVao = 0, quadVbo = 0, quadIbo = 0;
   size_t quadVboCap = 0, quadIboCap = 0;
@@ -548,13 +670,14 @@ struct Renderer::Gpu {
     uint32_t opaque;  // index into opaque
     float width;      // world units, the pulse included
     Color color;
+    bool still;       // one of the kept picture's parts
+    bool bounded;     // rect holds its screen rectangle (no corner behind the eye)
+    float rect[4];    // x0 y0 x1 y1 in pixels
   };
   std::vector<Outlined> outlined;
-  std::vector<float> outlinedRects;  // x0 y0 x1 y1 in pixels, one per outlined part
-  std::vector<uint8_t> tiles;        // screen tiles the edge pass shades
-  std::vector<float> tileQuads;      // their runs, two triangles each, in clip space
-  unsigned edgeVbo = 0;
-  size_t edgeVboCap = 0;
+  TileGrid tiles;                // screen tiles the edge pass shades
+  std::vector<float> tileQuads;  // their runs, two triangles each, in clip space
+  TileBuffer edgeTiles, bakeTiles, stillTiles;
   std::vector<Camera*> cameras;
   std::vector<MeshRenderer*> meshes;
   std::vector<SpriteRenderer*> sprites;
@@ -581,13 +704,16 @@ struct Renderer::Gpu {
     if (outlinePart) g.DeleteTextures(1, &outlinePart);
     if (outlineColour) g.DeleteTextures(1, &outlineColour);
     if (outlineDepth) g.DeleteTextures(1, &outlineDepth);
-    if (edgeVao) g.DeleteVertexArrays(1, &edgeVao);
-    if (edgeVbo) g.DeleteBuffers(1, &edgeVbo);
+    edgeTiles.Delete();
+    bakeTiles.Delete();
+    stillTiles.Delete();
     if (stillFbo) g.DeleteFramebuffers(1, &stillFbo);
     if (stillColour) g.DeleteTextures(1, &stillColour);
     if (stillDepth) g.DeleteTextures(1, &stillDepth);
     if (stillProgram) g.DeleteProgram(stillProgram);
-    if (stillVao) g.DeleteVertexArrays(1, &stillVao);
+    if (stillLined) g.DeleteTextures(1, &stillLined);
+    if (linedFbo) g.DeleteFramebuffers(1, &linedFbo);
+    if (copyFbo) g.DeleteFramebuffers(1, &copyFbo);
     if (quadVao) g.DeleteVertexArrays(1, &quadVao);
     if (quadVbo) g.DeleteBuffers(1, &quadVbo);
     if (quadIbo) g.DeleteBuffers(1, &quadIbo);
@@ -626,7 +752,7 @@ bool Renderer::AttachGpu(const GpuContext& context) {
     built = built && gpu->surface[v];
   }
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
-  gpu->edge = BuildProgram("outline edge", kEdgeVertex, EdgeSource().c_str());
+  gpu->edge = BuildProgram("outline edge", kTileVertex, EdgeSource().c_str());
   if (!built || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
@@ -661,13 +787,9 @@ bool Renderer::AttachGpu(const GpuContext& context) {
   gpu->eDepthRange = g.GetUniformLocation(gpu->edge, "uDepthRange");
   gpu->eClip = g.GetUniformLocation(gpu->edge, "uClip");
   gpu->ePxPerUnit = g.GetUniformLocation(gpu->edge, "uPxPerUnit");
-  g.GenVertexArrays(1, &gpu->edgeVao);
-  g.GenBuffers(1, &gpu->edgeVbo);
-  g.BindVertexArray(gpu->edgeVao);
-  g.BindBuffer(GL_ARRAY_BUFFER, gpu->edgeVbo);
-  g.EnableVertexAttribArray(0);
-  g.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-  g.BindVertexArray(0);
+  gpu->edgeTiles.Make();
+  gpu->bakeTiles.Make();
+  gpu->stillTiles.Make();
   g.GenVertexArrays(1, &gpu->quadVao);
   g.GenBuffers(1, &gpu->quadVbo);
   g.GenBuffers(1, &gpu->quadIbo);
@@ -972,6 +1094,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
         if (items[o.item].still) draw(o);
       g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
       gpu.stillValid = true;
+      gpu.linedValid = false;
       gpu.stillScene = scene;
       ++stillPicturesDrawn_;
       // Used from the next frame on. Copying it in now would make this frame wait for llvmpipe to
@@ -979,21 +1102,51 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       fromStill = false;
     }
   }
+  Lines lines = Lines::Drawn;
   if (fromStill) {
+    // With its outlines painted in, the picture is taken as it is wherever nothing that moves
+    // comes within an outline's reach; near what moves it is taken without them, and the edge
+    // pass draws the lines there as in a frame drawn in full.
+    auto& quads = gpu.stillQuads;
+    quads.clear();
+    size_t plainFrom = 0;
+    if (gpu.linedValid) {
+      lines = Lines::Kept;
+      gpu.live.Reset(sw, sh, false);
+      for (const Gpu::Item& it : items) {
+        if (it.still) continue;
+        float rect[4], zNear, zFar;
+        if (!ScreenRect(*it.renderer->mesh, viewProj * it.model, sw, sh, rect, zNear, zFar)) {
+          gpu.live.Reset(sw, sh, true);
+          break;
+        }
+        gpu.live.Mark(rect, kLineReach);
+      }
+      gpu.live.Runs(0, quads);
+      plainFrom = quads.size();
+      gpu.live.Runs(1, quads);
+      stats_.stillOutlines = 1;
+    } else {
+      if (!gpu.linedBroken) lines = Lines::Bake;
+      quads.assign(std::begin(kWholeScreen), std::end(kWholeScreen));
+    }
     g.UseProgram(gpu.stillProgram);
     gpu.variant = -1;
     g.ActiveTexture(GL_TEXTURE1);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillLined);
     g.ActiveTexture(GL_TEXTURE2);
     g.BindTexture(GL_TEXTURE_2D, gpu.stillDepth);
     g.DepthFunc(GL_ALWAYS);
     g.Disable(GL_CULL_FACE);
-    g.BindVertexArray(gpu.stillVao);
-    g.DrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    gpu.stillTiles.Fill(quads);
+    gpu.stillTiles.Draw(0, plainFrom);
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
+    gpu.stillTiles.Draw(plainFrom, quads.size());
+    stats_.drawCalls += plainFrom > 0 ? 2 : 1;
     // Unbound again, so drawing the picture anew never samples what it writes.
     g.BindTexture(GL_TEXTURE_2D, 0);
-    g.ActiveTexture(GL_TEXTURE1);
+    g.ActiveTexture(GL_TEXTURE2);
     g.BindTexture(GL_TEXTURE_2D, 0);
     g.ActiveTexture(GL_TEXTURE0);
     g.DepthFunc(GL_LEQUAL);
@@ -1006,7 +1159,7 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     }
     draw(o);
   }
-  DrawOutlines(cam, viewProj, screen);
+  DrawOutlines(cam, viewProj, screen, lines);
 
   // --- sprites, 3D texts and transparent meshes, back to front within their order
   auto& sprites = gpu.sprites;
@@ -1187,7 +1340,7 @@ bool Renderer::EnsureStillTarget(int w, int h) {
   auto& g = gl::f;
   if (!gpu.stillProgram) {
     // Built when first wanted, half a second into a scene, not at the start.
-    gpu.stillProgram = BuildProgram("still parts", kStillVertex, kStillFragment);
+    gpu.stillProgram = BuildProgram("still parts", kTileVertex, kStillFragment);
     if (!gpu.stillProgram) {
       gpu.stillBroken = true;
       return false;
@@ -1196,21 +1349,30 @@ bool Renderer::EnsureStillTarget(int w, int h) {
     g.Uniform1i(g.GetUniformLocation(gpu.stillProgram, "uColour"), 1);
     g.Uniform1i(g.GetUniformLocation(gpu.stillProgram, "uDepth"), 2);
     gpu.variant = -1;
-    g.GenVertexArrays(1, &gpu.stillVao);
     g.GenFramebuffers(1, &gpu.stillFbo);
     g.GenTextures(1, &gpu.stillColour);
     g.GenTextures(1, &gpu.stillDepth);
+    g.GenTextures(1, &gpu.stillLined);
+    g.GenFramebuffers(1, &gpu.linedFbo);
+    g.GenFramebuffers(1, &gpu.copyFbo);
   }
   gpu.stillValid = false;
+  gpu.linedValid = false;
   g.ActiveTexture(GL_TEXTURE1);
   TargetTexture(gpu.stillColour, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
   TargetTexture(gpu.stillDepth, w, h, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);  // as the screen's
+  TargetTexture(gpu.stillLined, w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
   g.BindTexture(GL_TEXTURE_2D, 0);
   g.ActiveTexture(GL_TEXTURE0);
   if (!AttachTarget(gpu.stillFbo, {gpu.stillColour}, gpu.stillDepth)) {
     Log::Error("Still parts' target ", w, "x", h, " is not complete; every part is drawn every frame");
     gpu.stillBroken = true;
     return false;
+  }
+  if (!gpu.linedBroken &&
+      (!AttachTarget(gpu.linedFbo, {gpu.stillLined}, gpu.stillDepth) || !AttachTarget(gpu.copyFbo, {gpu.stillLined}, 0))) {
+    Log::Error("Still parts' outline target ", w, "x", h, " is not complete; their outlines are drawn every frame");
+    gpu.linedBroken = true;
   }
   gpu.stillW = w;
   gpu.stillH = h;
@@ -1244,63 +1406,52 @@ bool Renderer::EnsureOutlineTarget(int w, int h) {
   return true;
 }
 
-void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
+void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen, Lines lines) {
   auto& g = gl::f;
   Gpu& gpu = *gpu_;
+  const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+  if (sw <= 0 || sh <= 0) return;
+  // Pixels per world unit at view depth 1 (perspective) or anywhere (orthographic).
+  const float pxPerUnit =
+      cam.orthographic ? sh * 0.5f / std::max(1e-4f, cam.orthographicSize)
+                       : sh * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180);
+  // The outlined parts, and the screen rectangle they cover (grown by the widest line below).
   auto& outlined = gpu.outlined;
   outlined.clear();
-  float maxWidth = 0;
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0, zMin = 1e30f, zMax = 0;
+  bool whole = false;
   for (uint32_t i = 0; i < gpu.opaque.size(); ++i) {
     const Material* m = gpu.opaque[i].material;
     if (m->shader != ShaderKind::Toon || m->quality != GraphicsQuality::High) continue;
     float adjust = m->GetFloat("_Adjust3", 0);
     float width = m->GetFloat("_OutlineWidth", 0.02f) * m->GetFloat("_OutlineMultiplier", 1) * (1 + 5 * adjust);
     if (width <= 1e-5f) continue;
+    const Gpu::Item& it = gpu.items[gpu.opaque[i].item];
+    Gpu::Outlined o{i, width, {}, it.still, false, {}};
+    float zNear = 0, zFar = 0;
+    o.bounded = ScreenRect(*it.renderer->mesh, viewProj * it.model, sw, sh, o.rect, zNear, zFar);
+    // A still part's line is in the picture, unless something that moves comes near it.
+    if (lines == Lines::Kept && o.still && o.bounded && !gpu.live.Touches(o.rect, kLineReach)) continue;
     Color oc = m->GetColor("_OutlineColor", Color(0.16f, 0.1f, 0.14f));
     float boost = std::max(0.0f, adjust) * 3;
-    outlined.push_back({i, width, Color(std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost),
-                                        std::min(1.0f, oc.b + boost))});
-    maxWidth = std::max(maxWidth, width);
-  }
-  if (outlined.empty()) return;
-  int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
-  if (sw <= 0 || sh <= 0 || !EnsureOutlineTarget(sw, sh)) return;
-  stats_.outlined += static_cast<int>(outlined.size());
-
-  // Pixels per world unit at view depth 1 (perspective) or anywhere (orthographic).
-  float pxPerUnit = cam.orthographic
-                        ? sh * 0.5f / std::max(1e-4f, cam.orthographicSize)
-                        : sh * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * 3.14159265f / 180);
-  // The screen rectangle the outlined parts cover, grown by the widest outline.
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, maxPx = 0, zMin = 1e30f, zMax = 0;
-  bool whole = false;
-  auto& rects = gpu.outlinedRects;
-  rects.clear();
-  for (const Gpu::Outlined& o : outlined) {
-    const Gpu::Item& it = gpu.items[gpu.opaque[o.opaque].item];
-    Vec3 mn, mx;
-    it.renderer->mesh->Bounds(mn, mx);
-    Mat4 mvp = viewProj * it.model;
-    float ix0 = 1e9f, iy0 = 1e9f, ix1 = -1e9f, iy1 = -1e9f;
-    for (int k = 0; k < 8 && !whole; ++k) {
-      Vec3 c{k & 1 ? mx.x : mn.x, k & 2 ? mx.y : mn.y, k & 4 ? mx.z : mn.z};
-      const float* m = mvp.m;
-      float cx = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
-      float cy = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
-      float cw = m[3] * c.x + m[7] * c.y + m[11] * c.z + m[15];
-      if (cw < 1e-3f) {
-        whole = true;  // a corner behind the eye: the projection of the box is unbounded
-        break;
-      }
-      zMin = std::min(zMin, cw), zMax = std::max(zMax, cw);
-      float px = (cx / cw * 0.5f + 0.5f) * sw, py = (cy / cw * 0.5f + 0.5f) * sh;
-      ix0 = std::min(ix0, px), ix1 = std::max(ix1, px), iy0 = std::min(iy0, py), iy1 = std::max(iy1, py);
-      maxPx = std::max(maxPx, o.width * pxPerUnit / (cam.orthographic ? 1.0f : cw));
+    o.color = Color(std::min(1.0f, oc.r + boost), std::min(1.0f, oc.g + boost), std::min(1.0f, oc.b + boost));
+    outlined.push_back(o);
+    if (!o.bounded) {
+      whole = true;  // a corner behind the eye: the projection of the box is unbounded
+      continue;
     }
-    if (whole) break;
-    x0 = std::min(x0, ix0), x1 = std::max(x1, ix1), y0 = std::min(y0, iy0), y1 = std::max(y1, iy1);
-    rects.insert(rects.end(), {ix0, iy0, ix1, iy1});
+    zMin = std::min(zMin, zNear), zMax = std::max(zMax, zFar);
+    maxPx = std::max(maxPx, width * pxPerUnit / (cam.orthographic ? 1.0f : zNear));
+    x0 = std::min(x0, o.rect[0]), y0 = std::min(y0, o.rect[1]), x1 = std::max(x1, o.rect[2]), y1 = std::max(y1, o.rect[3]);
   }
+  if (outlined.empty() || !EnsureOutlineTarget(sw, sh)) return;
+  stats_.outlined += static_cast<int>(outlined.size());
+  // The picture's own parts first when their lines are painted into it this frame.
+  size_t stillEnd = 0;
+  if (lines == Lines::Bake)
+    stillEnd = static_cast<size_t>(
+        std::stable_partition(outlined.begin(), outlined.end(), [](const Gpu::Outlined& o) { return o.still; }) -
+        outlined.begin());
   if (whole) {
     maxPx = kMaxOutlinePx;
     zMin = cam.nearClip;
@@ -1324,6 +1475,14 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
     ry1 = std::min(sh, static_cast<int>(std::ceil(y1)) + radius + 1);
   }
   if (rx1 <= rx0 || ry1 <= ry0) return;
+  // Only the screen tiles near outlined parts are shaded: the room's props and Pufkin leave most
+  // of their common rectangle empty.
+  auto markTiles = [&](size_t from, size_t to) {
+    bool all = false;
+    for (size_t i = from; i < to; ++i) all = all || !outlined[i].bounded;
+    gpu.tiles.Reset(sw, sh, all);
+    for (size_t i = from; i < to && !all; ++i) gpu.tiles.Mark(outlined[i].rect, static_cast<float>(radius));
+  };
 
   // 1) The outlined parts' depth, colour and width, into the offscreen target.
   GLint screenFbo = 0;
@@ -1335,51 +1494,54 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
   g.Scissor(cx0, cy0, std::min(sw, rx1 + radius) - cx0, std::min(sh, ry1 + radius) - cy0);
   g.ClearColor(0, 0, 0, 0);
   g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g.Scissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
   g.UseProgram(gpu.outline);
   g.UniformMatrix4fv(gpu.oViewProj, 1, GL_FALSE, viewProj.m);
   g.Uniform1f(gpu.oPxPerUnit, pxPerUnit);
   g.Uniform2f(gpu.oDepthRange, depthRange[0], depthRange[1]);
   g.Uniform1f(gpu.oMaxPx, kMaxOutlinePx);
-  g.Enable(GL_DEPTH_TEST);
-  g.DepthFunc(GL_LEQUAL);
-  g.DepthMask(GL_TRUE);
-  g.Disable(GL_BLEND);
-  for (const Gpu::Outlined& o : outlined) {
-    const Gpu::Opaque& op = gpu.opaque[o.opaque];
-    const Gpu::Item& it = gpu.items[op.item];
-    if (!it.renderer->mesh->Bind()) continue;
-    // Parts in a row of the draw list rarely touch 255 apart, so an id that wraps is enough.
-    g.Uniform1f(gpu.oPart, static_cast<float>(1 + (&o - outlined.data()) % 255));
-    int cull = static_cast<int>(op.material->GetFloat("_Cull", 2.0f));
-    if (cull == 0) {
-      g.Disable(GL_CULL_FACE);
-    } else {
-      g.Enable(GL_CULL_FACE);
-      g.CullFace(cull == 1 ? GL_FRONT : GL_BACK);
+  auto drawParts = [&](size_t from, size_t to) {
+    g.Scissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
+    g.UseProgram(gpu.outline);
+    g.Enable(GL_DEPTH_TEST);
+    g.DepthFunc(GL_LEQUAL);
+    g.DepthMask(GL_TRUE);
+    g.Disable(GL_BLEND);
+    for (size_t i = from; i < to; ++i) {
+      const Gpu::Outlined& o = outlined[i];
+      const Gpu::Opaque& op = gpu.opaque[o.opaque];
+      const Gpu::Item& it = gpu.items[op.item];
+      if (!it.renderer->mesh->Bind()) continue;
+      // Parts in a row of the draw list rarely touch 255 apart, so an id that wraps is enough.
+      g.Uniform1f(gpu.oPart, static_cast<float>(1 + i % 255));
+      int cull = static_cast<int>(op.material->GetFloat("_Cull", 2.0f));
+      if (cull == 0) {
+        g.Disable(GL_CULL_FACE);
+      } else {
+        g.Enable(GL_CULL_FACE);
+        g.CullFace(cull == 1 ? GL_FRONT : GL_BACK);
+      }
+      g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
+      g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
+      g.Uniform1f(gpu.oWidth, o.width);
+      g.Uniform3f(gpu.oColor, o.color.r, o.color.g, o.color.b);
+      g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.sub.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(op.sub.firstIndex) * 4));
+      ++stats_.drawCalls;
     }
-    g.FrontFace(it.mirrored ? GL_CCW : GL_CW);
-    g.UniformMatrix4fv(gpu.oModel, 1, GL_FALSE, it.model.m);
-    g.Uniform1f(gpu.oWidth, o.width);
-    g.Uniform3f(gpu.oColor, o.color.r, o.color.g, o.color.b);
-    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(op.sub.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(size_t(op.sub.firstIndex) * 4));
-    ++stats_.drawCalls;
-  }
+  };
 
-  // 2) One pass over the rectangle paints the outline into the frame, depth-tested at the depth of
-  // the part it belongs to, so whatever stands in front of that part still hides it.
-  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
-  g.UseProgram(gpu.edge);
-  g.ActiveTexture(GL_TEXTURE2);
-  g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
-  g.ActiveTexture(GL_TEXTURE3);
-  g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
-  g.ActiveTexture(GL_TEXTURE0);
-  g.Uniform1i(gpu.ePart, 2);
-  g.Uniform1i(gpu.eColour, 3);
-  g.Uniform1f(gpu.eReach, maxPx + 0.5f);
-  {
+  // 2) The edge pass paints the line over the tiles, depth-tested at the depth of the part it
+  // belongs to, so whatever stands in front of that part still hides it.
+  auto edgePass = [&] {
+    g.UseProgram(gpu.edge);
+    g.ActiveTexture(GL_TEXTURE2);
+    g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
+    g.ActiveTexture(GL_TEXTURE3);
+    g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.Uniform1i(gpu.ePart, 2);
+    g.Uniform1i(gpu.eColour, 3);
+    g.Uniform1f(gpu.eReach, maxPx + 0.5f);
     float probes[24];
     for (int i = 0; i < 12; ++i) {
       float a = i * 3.14159265f / 4;
@@ -1392,58 +1554,70 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen) {
       probes[i * 2 + 1] = std::round(std::sin(a) * r);
     }
     g.Uniform2fv(gpu.eProbes, 12, probes);
+    g.Uniform2f(gpu.eDepthRange, depthRange[0], depthRange[1]);
+    g.Uniform2f(gpu.eClip, cam.nearClip, cam.farClip);
+    g.Uniform1f(gpu.ePxPerUnit, edgePxPerUnit);
+    g.Scissor(rx0, ry0, rx1 - rx0, ry1 - ry0);
+    g.Enable(GL_DEPTH_TEST);
+    g.DepthFunc(GL_LEQUAL);
+    g.Disable(GL_CULL_FACE);
+    g.DepthMask(GL_FALSE);
+    g.Enable(GL_BLEND);
+    g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  };
+
+  if (lines == Lines::Bake) {
+    // The picture's parts alone, their lines painted into a copy of the picture (over its depth),
+    // then the parts that move are added and every line is drawn on the screen as usual.
+    drawParts(0, stillEnd);
+    auto& quads = gpu.bakeQuads;
+    quads.assign(std::begin(kWholeScreen), std::end(kWholeScreen));
+    const size_t edgeFrom = quads.size();
+    if (stillEnd > 0) {
+      markTiles(0, stillEnd);
+      gpu.tiles.Runs(1, quads);
+    }
+    gpu.bakeTiles.Fill(quads);
+    g.BindFramebuffer(GL_FRAMEBUFFER, gpu.copyFbo);
+    g.Disable(GL_SCISSOR_TEST);
+    g.Disable(GL_DEPTH_TEST);
+    g.Disable(GL_BLEND);
+    g.Disable(GL_CULL_FACE);
+    g.UseProgram(gpu.stillProgram);
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
+    g.ActiveTexture(GL_TEXTURE2);
+    g.BindTexture(GL_TEXTURE_2D, gpu.stillDepth);
+    g.ActiveTexture(GL_TEXTURE0);
+    gpu.bakeTiles.Draw(0, edgeFrom);
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BindFramebuffer(GL_FRAMEBUFFER, gpu.linedFbo);
+    g.Enable(GL_SCISSOR_TEST);
+    edgePass();
+    gpu.bakeTiles.Draw(edgeFrom, quads.size());
+    stats_.drawCalls += 2;
+    gpu.linedValid = true;
+    g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
+    drawParts(stillEnd, outlined.size());
+  } else {
+    drawParts(0, outlined.size());
   }
-  g.Uniform2f(gpu.eDepthRange, depthRange[0], depthRange[1]);
-  g.Uniform2f(gpu.eClip, cam.nearClip, cam.farClip);
-  g.Uniform1f(gpu.ePxPerUnit, edgePxPerUnit);
-  g.Disable(GL_CULL_FACE);
-  g.DepthMask(GL_FALSE);
-  g.Enable(GL_BLEND);
-  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  // Only the screen tiles near an outlined part are shaded: the room's props and Pufkin leave
-  // most of their common rectangle empty.
-  constexpr int kTile = 24;
-  int cols = (sw + kTile - 1) / kTile, rows = (sh + kTile - 1) / kTile;
-  auto& tiles = gpu.tiles;
-  tiles.assign(static_cast<size_t>(cols) * rows, whole ? 1 : 0);
-  for (size_t i = 0; !whole && i + 3 < rects.size(); i += 4) {
-    int tx0 = std::clamp(static_cast<int>(std::floor(rects[i] - radius)) / kTile, 0, cols - 1);
-    int ty0 = std::clamp(static_cast<int>(std::floor(rects[i + 1] - radius)) / kTile, 0, rows - 1);
-    int tx1 = std::clamp(static_cast<int>(std::ceil(rects[i + 2] + radius)) / kTile, 0, cols - 1);
-    int ty1 = std::clamp(static_cast<int>(std::ceil(rects[i + 3] + radius)) / kTile, 0, rows - 1);
-    if (rects[i + 2] + radius < 0 || rects[i + 3] + radius < 0 || rects[i] - radius > sw || rects[i + 1] - radius > sh)
-      continue;
-    for (int ty = ty0; ty <= ty1; ++ty)
-      for (int tx = tx0; tx <= tx1; ++tx) tiles[static_cast<size_t>(ty) * cols + tx] = 1;
-  }
+
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
+  edgePass();
+  markTiles(0, outlined.size());
+  if (lines == Lines::Kept)
+    for (size_t i = 0; i < gpu.tiles.flag.size(); ++i) gpu.tiles.flag[i] &= gpu.live.flag[i];
   auto& quads = gpu.tileQuads;
   quads.clear();
-  for (int ty = 0; ty < rows; ++ty)
-    for (int tx = 0; tx < cols;) {
-      if (!tiles[static_cast<size_t>(ty) * cols + tx]) {
-        ++tx;
-        continue;
-      }
-      int run = tx;
-      while (run < cols && tiles[static_cast<size_t>(ty) * cols + run]) ++run;
-      float ax = std::min(1.0f, tx * kTile * 2.0f / sw - 1), bx = std::min(1.0f, run * kTile * 2.0f / sw - 1);
-      float ay = std::min(1.0f, ty * kTile * 2.0f / sh - 1), by = std::min(1.0f, (ty + 1) * kTile * 2.0f / sh - 1);
-      quads.insert(quads.end(), {ax, ay, bx, ay, bx, by, ax, ay, bx, by, ax, by});
-      tx = run;
-    }
-  g.BindVertexArray(gpu.edgeVao);
-  g.BindBuffer(GL_ARRAY_BUFFER, gpu.edgeVbo);
-  size_t bytes = quads.size() * sizeof(float);
-  if (bytes > gpu.edgeVboCap) {
-    gpu.edgeVboCap = bytes * 2;
-    g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gpu.edgeVboCap), nullptr, GL_STREAM_DRAW);
-  }
-  if (bytes) {
-    g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
-    g.DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quads.size() / 2));
+  gpu.tiles.Runs(1, quads);
+  if (!quads.empty()) {
+    gpu.edgeTiles.Fill(quads);
+    gpu.edgeTiles.Draw(0, quads.size());
     ++stats_.drawCalls;
   }
-  g.BindVertexArray(0);
   g.Disable(GL_BLEND);
   g.DepthMask(GL_TRUE);
   g.Disable(GL_SCISSOR_TEST);

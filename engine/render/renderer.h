@@ -39,6 +39,7 @@ struct RenderStats {
   int outlined = 0;   // parts the screen-space outline pass drew round
   int stillParts = 0;  // opaque parts that came from the kept picture of still parts, not drawn again
   int culled = 0;      // mesh renderers left out because they were off the screen
+  int stillOutlines = 0;  // 1 when the still parts' outlines came from the kept picture too
 };
 
 class Renderer final : public Service {
@@ -101,7 +102,13 @@ class Renderer final : public Service {
     std::shared_ptr<const OverlayFn> fn;
   };
   void DrawCamera(World& world, Camera& camera, Vec2 screen);
-  void DrawOutlines(Camera& camera, const Mat4& viewProj, Vec2 screen);
+  // How a frame drawn over the kept picture of the still parts comes by their outlines.
+  enum class Lines {
+    Drawn,  // drawn with the rest (or no picture): every outlined part goes through the edge pass
+    Bake,   // the picture has no outlines yet: its parts' lines are painted into it, then all drawn
+    Kept,   // taken from the picture, except near what moves (Gpu::live), where they are drawn
+  };
+  void DrawOutlines(Camera& camera, const Mat4& viewProj, Vec2 screen, Lines lines);
   bool EnsureOutlineTarget(int width, int height);
   bool EnsureStillTarget(int width, int height);
 

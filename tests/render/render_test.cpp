@@ -665,7 +665,8 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
   const int kept = 10;  // all but the ball
   ASSERT_GE(kept, Renderer::kMinStillParts);
   // Moves every frame, between the front and the back parts, and is never kept.
-  MeshRenderer* ball = AddMesh("Ball", Mesh::Sphere(0.45f), Material::Toon(Color::Hex(0xB07A4F)), {0.6f, -0.3f, 0});
+  auto ballMat = Material::Toon(Color::Hex(0xB07A4F));
+  MeshRenderer* ball = AddMesh("Ball", Mesh::Sphere(0.45f), ballMat, {0.6f, -0.3f, 0});
   float t = 0;
   auto step = [&] {
     t += 0.1f;
@@ -675,7 +676,15 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     step();
     Render();
   }
-  // The same state drawn from the picture, then in full.
+  // The same state drawn from the picture, then in full. Every part is outlined (toon, High), so
+  // this also holds the outlines kept in the picture to those drawn in full: the ball's line over
+  // the kept parts and theirs over the ball.
+  struct Kept {
+    int parts;      // taken from the picture
+    bool lines;     // their outlines too, drawn only near the ball
+    bool cheaper;   // fewer draws than the frame drawn in full
+    bool operator==(const Kept&) const = default;
+  };
   auto check = [&](const std::string& what) {
     Frame kept = Render();
     const RenderStats stats = renderer->stats();
@@ -684,13 +693,21 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     const int fullCalls = renderer->stats().drawCalls;
     renderer->keepStillParts = true;
     EXPECT_LE(kept.Diff(drawn), 255L * 3 * 3) << what << ": the kept picture is not what is there";
-    return std::pair{stats.stillParts, stats.drawCalls < fullCalls};
+    return Kept{stats.stillParts, stats.stillOutlines == 1, stats.drawCalls < fullCalls};
   };
-  EXPECT_EQ(check("settled"), (std::pair{kept, true}));
+  // The first frame from the picture paints the kept parts' outlines into it; the next take them.
+  EXPECT_EQ(check("settled"), (Kept{kept, false, true}));
   for (int i = 0; i < 6; ++i) {
     step();
-    EXPECT_EQ(check("the ball moving round").first, kept);
+    EXPECT_EQ(check("the ball moving round"), (Kept{kept, true, true}));
   }
+  // Without an outline of its own the ball still hides the kept parts' lines it passes over.
+  ballMat->quality = GraphicsQuality::Low;
+  for (int i = 0; i < 6; ++i) {
+    step();
+    EXPECT_EQ(check("the ball moving round unoutlined"), (Kept{kept, true, true}));
+  }
+  ballMat->quality = GraphicsQuality::High;
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -725,9 +742,11 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     c.apply();
     // The frame that meets the change draws the picture anew and every part in full; the next one
     // uses the new picture.
-    EXPECT_EQ(check(std::string(c.what) + ", the frame it changed").first, 0) << c.what;
+    EXPECT_EQ(check(std::string(c.what) + ", the frame it changed").parts, 0) << c.what;
     EXPECT_EQ(renderer->stillPicturesDrawn(), pictures + 1) << c.what;
-    EXPECT_EQ(check(std::string(c.what) + ", the frame after").first, settled - (c.ofAPart ? 1 : 0)) << c.what;
+    const int now = settled - (c.ofAPart ? 1 : 0);
+    EXPECT_EQ(check(std::string(c.what) + ", the frame after"), (Kept{now, false, true})) << c.what;
+    EXPECT_EQ(check(std::string(c.what) + ", two frames after"), (Kept{now, true, true})) << c.what;
   }
   // Below kMinStillParts the parts are cheaper drawn than the picture copied in.
   for (size_t i = 0; i < 3; ++i) blocks[i]->object().SetActive(false);
@@ -735,7 +754,7 @@ TEST_F(RenderTest, StillPartsComeFromTheirPictureAndShowEveryChange) {
     step();
     Render();
   }
-  EXPECT_EQ(check("too few still parts").first, 0);
+  EXPECT_EQ(check("too few still parts").parts, 0);
 }
 
 // A part the scene switches on and off (the window's sun and clouds) must keep its own renderer:

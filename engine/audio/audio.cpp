@@ -160,11 +160,10 @@ void Audio::OpenDevice() {
     Log::Warning("No sound device: the game plays silently");
     return;
   }
-  // OpenAL Soft sets up a voice for each of its default 256 sources when the context is made,
-  // some 8 MB; the game never plays more than a few dozen sounds at once. Past these a new
-  // sound finds no voice and stays silent, which both play paths already allow for.
-  const ALCint attributes[] = {ALC_MONO_SOURCES, 56, ALC_STEREO_SOURCES, 8, 0};
-  auto* context = alcCreateContext(device, attributes);
+  // OpenAL Soft 1.19 sets up 256 voices (some 8.5 MB) when the context is made, whatever
+  // sources or slots are asked for; the game's few dozen sounds at once never need more. When no
+  // source can be had, a sound stays silent, which both play paths allow for.
+  auto* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     Log::Warning("No sound device (no audio context): the game plays silently");
     if (context) alcDestroyContext(context);
@@ -339,7 +338,7 @@ void Audio::StartBackend(AudioSource& s) {
   const AudioClipPtr& clip = s.playingClip_;
   ALuint src = 0;
   alGenSources(1, &src);
-  if (alGetError() != AL_NO_ERROR) return;  // out of voices: this one stays silent
+  if (alGetError() != AL_NO_ERROR) return;  // no source to be had: this one stays silent
   s.alSource_ = src;
   if (clip->streamed()) {
     s.stream_ = std::make_unique<AudioSource::Stream>();

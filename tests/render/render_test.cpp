@@ -171,6 +171,40 @@ TEST_F(RenderTest, OutlineMultiplierAndPulseChangePixels) {
   EXPECT_GT(width(pulsed), width(withOutline));
 }
 
+// Each part's line is its own colour, also with more outlined parts on the screen than the edge
+// pass has ids for (they come round again after 255).
+TEST_F(RenderTest, EachPartsOutlineHasItsOwnColour) {
+  AddCamera();
+  struct Ball {
+    float x;
+    Color line;
+  };
+  const Ball balls[] = {{-1.1f, Color(1, 0.1f, 0.1f)}, {1.1f, Color(0.1f, 0.3f, 1)}};
+  for (const Ball& b : balls) {
+    auto mat = Material::Toon(Color::White());
+    mat->SetFloat("_OutlineWidth", 0.08f);
+    mat->SetColor("_OutlineColor", b.line);
+    AddMesh("Ball", Mesh::Sphere(0.7f), mat, {b.x, 0, 0});
+  }
+  // Many tiny outlined parts behind the balls, so the ids wrap past 255 between the two.
+  auto dot = Material::Toon(Color::Hex(0x808080));
+  dot->SetColor("_OutlineColor", Color(0, 1, 0));
+  for (int i = 0; i < 300; ++i) AddMesh("Dot", Mesh::Box({0.01f, 0.01f, 0.01f}), dot, {-1.35f + 0.009f * i, -2.2f, 3});
+  Frame f = Render("outline_colours");
+  ASSERT_GT(renderer->stats().outlined, 256);
+  for (const Ball& b : balls) {
+    // From the screen's centre (between the balls) towards the ball, the first pixels that are
+    // not the background are its line.
+    const int step = b.x < 0 ? -1 : 1, cy = f.h / 2;
+    int x = f.w / 2;
+    while (x > 0 && x < f.w - 1 && f.Near(x, cy, ToRgb(kBackground), 3)) x += step;
+    const Rgb line = f.At(x + 2 * step, cy), want = ToRgb(b.line);
+    EXPECT_NEAR(line.r, want.r, 40) << b.x;
+    EXPECT_NEAR(line.g, want.g, 40) << b.x;
+    EXPECT_NEAR(line.b, want.b, 40) << b.x;
+  }
+}
+
 TEST_F(RenderTest, QualityLevelsLookDifferent) {
   AddCamera();
   auto mat = Material::Toon(Color::Hex(0xF2C14E));

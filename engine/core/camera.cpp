@@ -6,11 +6,14 @@
 namespace pk {
 
 Camera* Camera::Main(const World& world) {
-  std::vector<Object*> tagged;
+  // Asked every frame by whatever follows the camera: the lists keep their room between calls.
+  static thread_local std::vector<Object*> tagged;
+  static thread_local std::vector<Camera*> all;
+  tagged.clear();
+  all.clear();
   world.FindAllWithTag("MainCamera", tagged);
   for (Object* o : tagged)
     if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
-  std::vector<Camera*> all;
   world.FindObjectsOfType<Camera>(all);
   for (Camera* c : all)
     if (c->isActiveAndEnabled()) return c;

@@ -61,6 +61,17 @@ bool Close(const std::vector<float>& a, const std::vector<float>& b) {
   return true;
 }
 
+// True when a polygon's points, offset and place, and its holder's pose, are exactly those its
+// geometry was last worked out from.
+bool SamePolygonInputs(const PolygonCollider2D& c, const Mat4& matrix, const b2Transform& xf, const Collider2DRec& rec) {
+  if (!(c.offset == rec.polygonOffset) || c.points.size() != rec.polygonPoints.size()) return false;
+  for (size_t i = 0; i < c.points.size(); ++i)
+    if (!(c.points[i] == rec.polygonPoints[i])) return false;
+  if (!std::equal(std::begin(matrix.m), std::end(matrix.m), std::begin(rec.polygonMatrix.m))) return false;
+  return xf.p.x == rec.polygonXf.p.x && xf.p.y == rec.polygonXf.p.y && xf.q.s == rec.polygonXf.q.s &&
+         xf.q.c == rec.polygonXf.q.c;
+}
+
 // The holder-local geometry a box or circle would be built with, compared with what was built,
 // without building anything (the same corners, orientation and tolerance as the full path).
 bool SameLocalGeometry(const Collider2D& c, const b2Transform& xf, const std::vector<float>& built) {
@@ -326,6 +337,18 @@ void Physics2D::SyncCollider(Collider2DRec& rec) {
   if (rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&
       rec.bounciness == c.bounciness && SameLocalGeometry(c, holder->GetTransform(), rec.geometry))
     return;
+  const bool polygon = c.kind() == Collider2D::Kind::Polygon;
+  const Mat4 matrix = polygon ? o.WorldMatrix() : Mat4::Identity();
+  if (polygon && rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&
+      rec.bounciness == c.bounciness && SamePolygonInputs(static_cast<const PolygonCollider2D&>(c), matrix,
+                                                          holder->GetTransform(), rec))
+    return;
+  if (polygon) {
+    rec.polygonPoints = static_cast<const PolygonCollider2D&>(c).points;
+    rec.polygonOffset = c.offset;
+    rec.polygonMatrix = matrix;
+    rec.polygonXf = holder->GetTransform();
+  }
   Collider2D::WorldShape ws = c.ComputeWorldShape();
   std::vector<float> geometry = LocalGeometry(ws, holder->GetTransform());
   if (rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&

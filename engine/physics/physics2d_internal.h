@@ -44,6 +44,12 @@ struct Collider2DRec {
   b2Body* holder = nullptr;   // where the fixtures are
   std::vector<b2Fixture*> fixtures;
   std::vector<float> geometry;  // holder-local, as built
+  // A polygon's inputs when its geometry was last worked out: while they stay the same its shape
+  // needs no splitting again (a resting polygon costs no allocation each step).
+  std::vector<Vec2> polygonPoints;
+  Vec2 polygonOffset;
+  Mat4 polygonMatrix;
+  b2Transform polygonXf;
   bool built = false;
   bool trigger = false;
   float friction = 0, bounciness = 0;

@@ -24,6 +24,7 @@
 #include "engine/render/texture.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
+#include "game/care/action_shower.h"
 #include "game/room/main_controller.h"
 #include "game/scenes/scenes.h"
 #include "game/sound/music_player.h"
@@ -92,6 +93,28 @@ TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
                             << (room.rendered ? "rendered" : "headless") << ")";
 }
 
+// Each care action as the player keeps it running: feeding with food on the plates, the shower
+// on (the sponge's outline of Pufkin is a resting polygon), the games box and the touch action.
+// Sleep is left out: it sends up a note every so often, a new object each time.
+TEST(SteadyFrame, TheCareActionsAllocateNothing) {
+  RunningRoom room;
+  MainController* controller = MainController::Instance.Get();
+  ASSERT_TRUE(controller) << "the room did not load";
+  if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
+  for (const char* food : {"Конфета", "Яблоко", "Банан"}) SaveManager::AddFoodItem(food, 5);
+  for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
+  for (ActionType action : {ActionType::Food, ActionType::Shower, ActionType::Smile, ActionType::Fap}) {
+    controller->SetActiveAction(action, false);
+    if (action == ActionType::Shower)
+      if (auto* tap = room.world.FindObjectOfType<ShowerSwitcher>()) tap->Toggle();
+    for (int i = 0; i < 120; ++i) room.Frame();  // the action's pop-in, its glyphs and pictures
+    constexpr int kFrames = 200;
+    long before = bench::Allocations();
+    for (int i = 0; i < kFrames; ++i) room.Frame();
+    EXPECT_EQ(bench::Allocations() - before, 0) << "action " << static_cast<int>(action) << ", " << kFrames << " frames";
+  }
+}
+
 // The fish in the room and the arcade games run on the 2D world: bodies resting on the ground
 // (solid contacts every step), one sliding through a trigger zone and out again, must step
 // without the heap once their contacts have been seen.
@@ -111,6 +134,12 @@ TEST(SteadyFrame, TwoDimensionalPhysicsStepsAllocateNothing) {
   auto* area = zone->AddComponent<pk::BoxCollider2D>();
   area->size = {2, 2};
   area->isTrigger = true;
+  // A resting concave trigger, as the sponge sees Pufkin: split into convex parts once, not each step.
+  pk::Object* outline = w.CreateObject("Outline");
+  outline->localPosition = {8, 3, 0};
+  auto* shape = outline->AddComponent<pk::PolygonCollider2D>();
+  shape->points = {{-1, -1}, {1, -1}, {1, 1}, {0, 0.2f}, {-1, 1}};
+  shape->isTrigger = true;
   pk::Object* fish = w.CreateObject("Fish");
   fish->localPosition = {-6, 3, 0};
   auto* swim = fish->AddComponent<pk::RigidBody2D>();

@@ -27,6 +27,7 @@
 #include "engine/render/texture.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
+#include "game/ads/ads_manager.h"
 #include "game/room/main_controller.h"
 #include "game/scenes/scenes.h"
 #include "game/state/save_manager.h"
@@ -95,6 +96,13 @@ struct Game {
   void RunToRoom() {
     for (int i = 0; i < 600 && !pufkin::MainController::Instance.Get(); ++i) Frame();
     Frame();
+    // The advert banner comes a second or two in and lifts the room's picture once (the kept
+    // picture of the still parts is drawn anew): part of the start, not of a steady frame.
+    auto bannerDue = [] {
+      const pufkin::AdsManager* ads = pufkin::AdsManager::Instance.Get();
+      return ads && ads->adsOn && ads->BannerHeight() <= 0;
+    };
+    for (int i = 0; i < 600 && bannerDue(); ++i) Frame();
   }
   // At least `frames` frames (shaders, glyphs, uploads), and on until the pictures painted after
   // the start (shop, care, games) are done, so the painting worker's allocations and time do not
@@ -131,6 +139,7 @@ class FrameTimes {
  public:
   FrameTimes() {
     ms_.reserve(1 << 16);
+    allocs_.reserve(1 << 16);
     cpuMs_.reserve(1 << 16);
     mainMs_.reserve(1 << 16);
   }
@@ -151,10 +160,19 @@ class FrameTimes {
       ms_.push_back(ms);
       cpuMs_.push_back(cpu);
       mainMs_.push_back(mainCpu);
+      allocs_.push_back(made);
     }
   }
   // median_ms, p99_ms, cpu_ms, allocs_per_frame, allocating_frames_pct, draw_calls, rss_MiB and their budgets.
   void Report(benchmark::State& state, Game& game) {
+    // PK_BENCH_FRAMES=FILE appends every timed frame of the run in order (frame, ms, process CPU
+    // ms, main thread CPU ms, allocations) after a line "# run", for finding the slowest frames.
+    if (const char* path = std::getenv("PK_BENCH_FRAMES")) {
+      std::ofstream out(path, std::ios::app);
+      out << "# run\n";
+      for (size_t i = 0; i < ms_.size(); ++i)
+        out << i << ' ' << ms_[i] << ' ' << cpuMs_[i] << ' ' << mainMs_[i] << ' ' << allocs_[i] << '\n';
+    }
     std::sort(ms_.begin(), ms_.end());
     std::sort(cpuMs_.begin(), cpuMs_.end());
     std::sort(mainMs_.begin(), mainMs_.end());
@@ -185,6 +203,7 @@ class FrameTimes {
 
  private:
   std::vector<double> ms_, cpuMs_, mainMs_;
+  std::vector<long> allocs_;
   long allocations_ = 0, allocatingFrames_ = 0;
 };
 

@@ -44,7 +44,7 @@ void BM_RoomFrame(benchmark::State& state) {
   auto game = bench::StartInRoom(state);
   if (!game) return;
   if (state.range(0) == 0) pufkin::MainController::Instance.Get()->_ChangeGraphics_();
-  game->WarmUp(30);
+  game->WarmUp(60);  // past the quality switch: its parts are still again, their picture drawn
   if (const char* shot = std::getenv("PK_BENCH_ROOM_SHOT")) {
     std::string path = shot;
     if (state.range(0) == 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/camera.h"
@@ -543,6 +544,16 @@ struct TileBuffer {
     if (vbo) g.DeleteBuffers(1, &vbo);
   }
 };
+
+// Binds each (unit, texture) pair, leaving unit 0 active for the materials.
+void BindTextures(std::initializer_list<std::pair<int, unsigned>> units) {
+  auto& g = gl::f;
+  for (auto [unit, tex] : units) {
+    g.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    g.BindTexture(GL_TEXTURE_2D, tex);
+  }
+  g.ActiveTexture(GL_TEXTURE0);
+}
 
 constexpr float kWholeScreen[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 
@@ -1132,23 +1143,16 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     }
     g.UseProgram(gpu.stillProgram);
     gpu.variant = -1;
-    g.ActiveTexture(GL_TEXTURE1);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillLined);
-    g.ActiveTexture(GL_TEXTURE2);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillDepth);
+    BindTextures({{1, gpu.stillLined}, {2, gpu.stillDepth}});
     g.DepthFunc(GL_ALWAYS);
     g.Disable(GL_CULL_FACE);
     gpu.stillTiles.Fill(quads);
     gpu.stillTiles.Draw(0, plainFrom);
-    g.ActiveTexture(GL_TEXTURE1);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
+    BindTextures({{1, gpu.stillColour}});
     gpu.stillTiles.Draw(plainFrom, quads.size());
     stats_.drawCalls += plainFrom > 0 ? 2 : 1;
     // Unbound again, so drawing the picture anew never samples what it writes.
-    g.BindTexture(GL_TEXTURE_2D, 0);
-    g.ActiveTexture(GL_TEXTURE2);
-    g.BindTexture(GL_TEXTURE_2D, 0);
-    g.ActiveTexture(GL_TEXTURE0);
+    BindTextures({{1, 0}, {2, 0}});
     g.DepthFunc(GL_LEQUAL);
   }
   // A frame that does without the picture leaves it as it is: it shows what stillScene says.
@@ -1534,11 +1538,7 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen, Line
   // belongs to, so whatever stands in front of that part still hides it.
   auto edgePass = [&] {
     g.UseProgram(gpu.edge);
-    g.ActiveTexture(GL_TEXTURE2);
-    g.BindTexture(GL_TEXTURE_2D, gpu.outlinePart);
-    g.ActiveTexture(GL_TEXTURE3);
-    g.BindTexture(GL_TEXTURE_2D, gpu.outlineColour);
-    g.ActiveTexture(GL_TEXTURE0);
+    BindTextures({{2, gpu.outlinePart}, {3, gpu.outlineColour}});
     g.Uniform1i(gpu.ePart, 2);
     g.Uniform1i(gpu.eColour, 3);
     g.Uniform1f(gpu.eReach, maxPx + 0.5f);
@@ -1584,15 +1584,9 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen, Line
     g.Disable(GL_BLEND);
     g.Disable(GL_CULL_FACE);
     g.UseProgram(gpu.stillProgram);
-    g.ActiveTexture(GL_TEXTURE1);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillColour);
-    g.ActiveTexture(GL_TEXTURE2);
-    g.BindTexture(GL_TEXTURE_2D, gpu.stillDepth);
-    g.ActiveTexture(GL_TEXTURE0);
+    BindTextures({{1, gpu.stillColour}, {2, gpu.stillDepth}});
     gpu.bakeTiles.Draw(0, edgeFrom);
-    g.ActiveTexture(GL_TEXTURE1);
-    g.BindTexture(GL_TEXTURE_2D, 0);
-    g.ActiveTexture(GL_TEXTURE0);
+    BindTextures({{1, 0}});
     g.BindFramebuffer(GL_FRAMEBUFFER, gpu.linedFbo);
     g.Enable(GL_SCISSOR_TEST);
     edgePass();

@@ -51,8 +51,6 @@ void main() {
 }
 )";
 
-// The kept picture of the still parts, colour and depth, copied into the frame: each pixel fetched
-// as it is (no filtering), the depth written as it was.
 // Screen tiles (or the whole screen as one quad), given in clip space: the kept picture's copy and
 // the outline's edge pass.
 const char* kTileVertex = R"(
@@ -60,6 +58,8 @@ layout(location = 0) in vec2 aPos;
 void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
 )";
 
+// The kept picture of the still parts, colour and depth, copied into the frame: each pixel fetched
+// as it is (no filtering), the depth written as it was.
 const char* kStillFragment = R"(
 uniform sampler2D uColour;
 uniform highp sampler2D uDepth;

@@ -163,7 +163,7 @@ void Mesh::Bounds(Vec3& mn, Vec3& mx) const {
 }
 
 void Mesh::KeepBounds() const {
-  if (sphereRadius_ >= 0 && sphereRevision_ == revision_ && sphereVertices_ == positions.size()) return;
+  if (sphereRadius_ >= 0 && boundsRevision_ == revision_ && boundsVertices_ == positions.size()) return;
   Bounds(boxMin_, boxMax_);
   sphereCenter_ = (boxMin_ + boxMax_) * 0.5f;
   float r2 = 0;
@@ -172,8 +172,8 @@ void Mesh::KeepBounds() const {
     r2 = std::max(r2, d.x * d.x + d.y * d.y + d.z * d.z);
   }
   sphereRadius_ = std::sqrt(r2);
-  sphereRevision_ = revision_;
-  sphereVertices_ = positions.size();
+  boundsRevision_ = revision_;
+  boundsVertices_ = positions.size();
 }
 
 void Mesh::BoundingSphere(Vec3& center, float& radius) const {

@@ -120,8 +120,8 @@ class Mesh {
   void KeepBounds() const;  // works out the kept box and sphere again when the mesh changed
   mutable Vec3 sphereCenter_, boxMin_, boxMax_;
   mutable float sphereRadius_ = -1;  // < 0: not worked out yet
-  mutable uint32_t sphereRevision_ = 0;
-  mutable size_t sphereVertices_ = 0;
+  mutable uint32_t boundsRevision_ = 0;
+  mutable size_t boundsVertices_ = 0;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -530,13 +530,14 @@ struct TileBuffer {
     }
     if (bytes) g.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), points.data());
   }
-  // Draws the points from float `from` to float `to` of what was filled.
-  void Draw(size_t from, size_t to) {
-    if (to <= from) return;
+  // Draws the points from float `from` to float `to` of what was filled; the draws made (0 or 1).
+  int Draw(size_t from, size_t to) {
+    if (to <= from) return 0;
     auto& g = gl::f;
     g.BindVertexArray(vao);
     g.DrawArrays(GL_TRIANGLES, static_cast<GLint>(from / 2), static_cast<GLsizei>((to - from) / 2));
     g.BindVertexArray(0);
+    return 1;
   }
   void Delete() {
     auto& g = gl::f;
@@ -1147,10 +1148,9 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
     g.DepthFunc(GL_ALWAYS);
     g.Disable(GL_CULL_FACE);
     gpu.stillTiles.Fill(quads);
-    gpu.stillTiles.Draw(0, plainFrom);
+    stats_.drawCalls += gpu.stillTiles.Draw(0, plainFrom);
     BindTextures({{1, gpu.stillColour}});
-    gpu.stillTiles.Draw(plainFrom, quads.size());
-    stats_.drawCalls += plainFrom > 0 ? 2 : 1;
+    stats_.drawCalls += gpu.stillTiles.Draw(plainFrom, quads.size());
     // Unbound again, so drawing the picture anew never samples what it writes.
     BindTextures({{1, 0}, {2, 0}});
     g.DepthFunc(GL_LEQUAL);
@@ -1585,13 +1585,12 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen, Line
     g.Disable(GL_CULL_FACE);
     g.UseProgram(gpu.stillProgram);
     BindTextures({{1, gpu.stillColour}, {2, gpu.stillDepth}});
-    gpu.bakeTiles.Draw(0, edgeFrom);
+    stats_.drawCalls += gpu.bakeTiles.Draw(0, edgeFrom);
     BindTextures({{1, 0}});
     g.BindFramebuffer(GL_FRAMEBUFFER, gpu.linedFbo);
     g.Enable(GL_SCISSOR_TEST);
     edgePass();
-    gpu.bakeTiles.Draw(edgeFrom, quads.size());
-    stats_.drawCalls += 2;
+    stats_.drawCalls += gpu.bakeTiles.Draw(edgeFrom, quads.size());
     gpu.linedValid = true;
     g.BindFramebuffer(GL_FRAMEBUFFER, gpu.outlineFbo);
     drawParts(stillEnd, outlined.size());
@@ -1607,11 +1606,8 @@ void Renderer::DrawOutlines(Camera& cam, const Mat4& viewProj, Vec2 screen, Line
   auto& quads = gpu.tileQuads;
   quads.clear();
   gpu.tiles.Runs(1, quads);
-  if (!quads.empty()) {
-    gpu.edgeTiles.Fill(quads);
-    gpu.edgeTiles.Draw(0, quads.size());
-    ++stats_.drawCalls;
-  }
+  if (!quads.empty()) gpu.edgeTiles.Fill(quads);
+  stats_.drawCalls += gpu.edgeTiles.Draw(0, quads.size());
   g.Disable(GL_BLEND);
   g.DepthMask(GL_TRUE);
   g.Disable(GL_SCISSOR_TEST);

@@ -83,6 +83,9 @@ struct Game {
     // PK_BENCH_KEEP_STILL=0: every part drawn every frame, for the same build with and without.
     if (const char* keep = std::getenv("PK_BENCH_KEEP_STILL"); keep && std::string(keep) == "0")
       world.settings().Set("render.keepStillParts", false);
+    // PK_BENCH_KEEP_OVERLAY=0: every 2D shape drawn every frame (no kept picture of the HUD).
+    if (const char* keep = std::getenv("PK_BENCH_KEEP_OVERLAY"); keep && std::string(keep) == "0")
+      world.settings().Set("render.keepOverlay", false);
     pufkin::AddServices(world);
     pk::PlatformOptions options;
     options.offscreen = true;

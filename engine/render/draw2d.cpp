@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/render/font.h"
 #include "engine/render/gl.h"
+#include "engine/render/screen_tiles.h"
 #include "engine/render/shader.h"
 #include "engine/render/texture.h"
 
@@ -199,6 +200,30 @@ void main() {
 }
 )";
 
+// The kept picture of the overlay, colour premultiplied by coverage, laid over the 3D frame.
+const char* kKeptVertex = R"(
+layout(location = 0) in vec2 aPos;
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
+)";
+const char* kKeptFragment = R"(
+uniform sampler2D uKept;
+out vec4 fragColor;
+void main() { fragColor = texelFetch(uKept, ivec2(gl_FragCoord.xy), 0); }
+)";
+
+// A screen rectangle in pixels, x0 y0 x1 y1 (empty when x1 <= x0 or y1 <= y0).
+struct Area {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Empty() const { return x1 <= x0 || y1 <= y0; }
+  float Size() const { return Empty() ? 0 : (x1 - x0) * (y1 - y0); }
+  Area Union(const Area& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+  Area Meet(const Area& o) const { return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)}; }
+};
+
 // The glyph atlas keeps its corner pixel white: solid shapes sample it and share text's batches.
 constexpr float kWhiteU = 0.5f / 2048.0f;
 constexpr float kWhiteV = 1.0f - 0.5f / 2048.0f;
@@ -226,6 +251,41 @@ struct Draw2D::Impl {
   unsigned Program(uint8_t features);
   size_t vboCapacity = 0, iboCapacity = 0;
   bool broken = false;
+
+  // --- the kept picture (see Flush): the last frame's recording, and what it drew into `kept`.
+  std::vector<Vertex> lastVertices;
+  std::vector<uint32_t> lastIndices;
+  std::vector<Batch> lastBatches;
+  std::vector<uint32_t> revisions, lastRevisions;  // each batch's texture revision
+  std::vector<uint8_t> moved;    // this frame: which vertices differ from the last frame's
+  std::vector<Area> bounds;      // this frame: each batch's pixels, inside its clip
+  Vec2 lastScreen{0, 0};
+  unsigned keptFbo = 0, keptTexture = 0, keptProgram = 0;
+  int keptW = 0, keptH = 0;
+  // keptValid: the picture shows the last recording.
+  bool keptBroken = false, keptValid = false, coverValid = false;
+  int calm = 0;  // frames in a row that changed a small part of the overlay, or nothing
+  static constexpr int kMaxDirty = 4;
+  Area dirty[kMaxDirty];
+  int dirtyCount = 0;
+  Area refresh[kMaxDirty];  // what Refresh draws into the picture from this frame's recording
+  int refreshCount = 0;
+  TileGrid covered;               // tiles the overlay draws on
+  TileGrid shown;                 // of those, the tiles taken from the picture this frame
+  std::vector<float> coverQuads;  // their runs
+  TileBuffer coverTiles;
+  bool keepPicture = true;
+
+  enum class Change { None, Some, All };
+  Change Compare();
+  void AddDirty(Area a);
+  bool EnsureKept(int w, int h);
+  // Draws the batches (those that reach `only`, scissored to it, when given); the draws made.
+  int DrawBatches(const std::vector<Batch>& list, const std::vector<Area>& extents, const Area* only);
+  void Refresh();
+  Area ClipArea(const ClipRect& c) const {
+    return c.on ? Area{float(c.x), float(c.y), float(c.x + c.w), float(c.y + c.h)} : Area{0, 0, screen.x, screen.y};
+  }
 
   bool Recording() const { return gl::Available(); }
   const Affine& T() const { return transforms.back(); }
@@ -337,9 +397,17 @@ Draw2D::~Draw2D() {
     gl::f.DeleteBuffers(1, &m.vbo);
     gl::f.DeleteBuffers(1, &m.ibo);
     gl::f.DeleteVertexArrays(1, &m.vao);
+    if (m.keptProgram) gl::f.DeleteProgram(m.keptProgram);
+    if (m.keptFbo) gl::f.DeleteFramebuffers(1, &m.keptFbo);
+    if (m.keptTexture) gl::f.DeleteTextures(1, &m.keptTexture);
+    m.coverTiles.Delete();
   }
 }
 
+void Draw2D::SetKeepPicture(bool on) {
+  impl_->keepPicture = on;
+  impl_->keptValid = false;
+}
 bool Draw2D::hasGpu() const { return gl::Available() && !impl_->broken; }
 const Draw2DStats& Draw2D::stats() const { return impl_->stats; }
 Vec2 Draw2D::screenSize() const { return impl_->screen; }
@@ -709,6 +777,11 @@ bool Draw2D::Impl::EnsureGpu() {
   auto& g = gl::f;
   generation = gl::Generation();
   broken = false;
+  // The kept picture's objects went with the old context.
+  keptFbo = keptTexture = keptProgram = 0;
+  keptW = keptH = 0;
+  keptBroken = keptValid = coverValid = false;
+  coverTiles = TileBuffer{};
   std::fill(std::begin(programs), std::end(programs), 0u);
   std::fill(std::begin(failed), std::end(failed), false);
   // The plain program (text and pictures) is built now: a broken shader shows at once.
@@ -757,12 +830,211 @@ unsigned Draw2D::Impl::Program(uint8_t features) {
   return p;
 }
 
+// Compares this frame's recording with the last one's. Where only some triangles moved or
+// changed colour, the places they left and the places they reach are gathered into a few dirty
+// areas; a change of the shapes' order, their textures or their clips changes everything.
+Draw2D::Impl::Change Draw2D::Impl::Compare() {
+  dirtyCount = 0;
+  if (screen.x != lastScreen.x || screen.y != lastScreen.y || vertices.size() != lastVertices.size() ||
+      indices.size() != lastIndices.size() || batches.size() != lastBatches.size() || revisions != lastRevisions ||
+      std::memcmp(indices.data(), lastIndices.data(), indices.size() * sizeof(uint32_t)) != 0)
+    return Change::All;
+  for (size_t i = 0; i < batches.size(); ++i) {
+    const Batch &a = batches[i], &b = lastBatches[i];
+    if (a.texture != b.texture || !(a.clip == b.clip) || a.features != b.features || a.firstIndex != b.firstIndex ||
+        a.indexCount != b.indexCount)
+      return Change::All;
+  }
+  bool any = false;
+  moved.resize(vertices.size());
+  for (size_t v = 0; v < vertices.size(); ++v) {
+    moved[v] = std::memcmp(&vertices[v], &lastVertices[v], sizeof(Vertex)) != 0;
+    any = any || moved[v];
+  }
+  if (!any) return Change::None;
+  auto extent = [](const std::vector<Vertex>& vs, const uint32_t* t) {
+    Area a{1e9f, 1e9f, -1e9f, -1e9f};
+    for (int k = 0; k < 3; ++k) {
+      const Vertex& v = vs[t[k]];
+      a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
+    }
+    // A pixel more each way: coverage is taken at pixel centres and derivatives over 2 x 2.
+    return Area{std::floor(a.x0) - 1, std::floor(a.y0) - 1, std::ceil(a.x1) + 1, std::ceil(a.y1) + 1};
+  };
+  for (const Batch& b : batches) {
+    const Area clip = ClipArea(b.clip);
+    for (size_t i = b.firstIndex; i + 2 < b.firstIndex + b.indexCount; i += 3) {
+      const uint32_t* t = &indices[i];
+      if (!moved[t[0]] && !moved[t[1]] && !moved[t[2]]) continue;
+      const Area a = extent(vertices, t).Union(extent(lastVertices, t)).Meet(clip);
+      if (a.Empty()) continue;
+      AddDirty(a);
+    }
+  }
+  // Redrawing most of it piecemeal costs more than drawing it all.
+  float dirtySize = 0;
+  for (int i = 0; i < dirtyCount; ++i) dirtySize += dirty[i].Size();
+  return dirtySize > screen.x * screen.y * 0.25f ? Change::All : Change::Some;
+}
+
+// Joins a dirty area to one it overlaps, or keeps it apart while there is room; with no room the
+// two that grow least together are joined.
+void Draw2D::Impl::AddDirty(Area a) {
+  for (int i = 0; i < dirtyCount; ++i)
+    if (!dirty[i].Meet(a).Empty()) {
+      dirty[i] = dirty[i].Union(a);
+      return;
+    }
+  if (dirtyCount < kMaxDirty) {
+    dirty[dirtyCount++] = a;
+    return;
+  }
+  int best = 0;
+  float growth = 1e30f;
+  for (int i = 0; i < dirtyCount; ++i) {
+    const float g = dirty[i].Union(a).Size() - dirty[i].Size();
+    if (g < growth) growth = g, best = i;
+  }
+  dirty[best] = dirty[best].Union(a);
+}
+
+bool Draw2D::Impl::EnsureKept(int w, int h) {
+  if (keptBroken || w <= 0 || h <= 0) return false;
+  if (keptFbo && keptW == w && keptH == h) return true;
+  auto& g = gl::f;
+  if (!keptProgram) {
+    keptProgram = BuildProgram("draw2d kept", kKeptVertex, kKeptFragment);
+    if (!keptProgram) {
+      keptBroken = true;
+      return false;
+    }
+    g.UseProgram(keptProgram);
+    g.Uniform1i(g.GetUniformLocation(keptProgram, "uKept"), 1);
+    g.GenFramebuffers(1, &keptFbo);
+    g.GenTextures(1, &keptTexture);
+    coverTiles.Make();
+  }
+  g.ActiveTexture(GL_TEXTURE1);
+  g.BindTexture(GL_TEXTURE_2D, keptTexture);
+  g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  g.BindTexture(GL_TEXTURE_2D, 0);
+  g.ActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  g.BindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+  g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, keptTexture, 0);
+  const bool complete = g.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(previous));
+  if (!complete) {
+    Log::Error("Draw2D: the overlay's kept picture ", w, "x", h, " is not complete; it is drawn every frame");
+    keptBroken = true;
+    return false;
+  }
+  keptW = w, keptH = h;
+  keptValid = false;
+  return true;
+}
+
+int Draw2D::Impl::DrawBatches(const std::vector<Batch>& list, const std::vector<Area>& extents, const Area* only) {
+  auto& g = gl::f;
+  g.BindVertexArray(vao);
+  Texture* bound = nullptr;
+  bool scissor = false;
+  int current = -1, draws = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Batch& b = list[i];
+    if (b.indexCount == 0) continue;
+    if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
+    Area cut = ClipArea(b.clip);
+    if (only) {
+      cut = cut.Meet(*only);
+      if (cut.Meet(extents[i]).Empty()) continue;
+    }
+    // Rings, fills and grey are rare and small: they share one program with everything, so
+    // at most three are built (each costs llvmpipe its compiled code in memory).
+    const uint8_t set = (b.features & ~kBox) ? kFeatureSets - 1 : b.features;
+    if (set != current) {
+      unsigned p = Program(set);
+      if (!p) continue;  // logged when it failed to build
+      g.UseProgram(p);
+      // Uniforms live in each program: set them whenever a program comes into use.
+      g.Uniform2f(uScreen[set], screen.x, screen.y);
+      g.Uniform1i(uTex[set], 0);
+      current = set;
+    }
+    if (b.texture != bound) {
+      b.texture->GlId();
+      bound = b.texture;
+    }
+    if (b.clip.on || only) {
+      if (!scissor) g.Enable(GL_SCISSOR_TEST);
+      scissor = true;
+      const int x0 = static_cast<int>(cut.x0), y0 = static_cast<int>(cut.y0);
+      g.Scissor(x0, y0, std::max(0, static_cast<int>(cut.x1) - x0), std::max(0, static_cast<int>(cut.y1) - y0));
+    } else if (scissor) {
+      g.Disable(GL_SCISSOR_TEST);
+      scissor = false;
+    }
+    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(b.firstIndex * sizeof(uint32_t)));
+    ++draws;
+  }
+  if (scissor) g.Disable(GL_SCISSOR_TEST);
+  g.BindVertexArray(0);
+  return draws;
+}
+
+// Brings the kept picture up to this frame's recording where the frame drew its changes straight
+// onto the screen. Done once the frame is complete: drawing into another target between the 3D
+// and the HUD would make llvmpipe hand over the frame so far and load it back after.
+void Draw2D::Impl::Refresh() {
+  const int count = refreshCount;
+  refreshCount = 0;
+  if (count == 0) return;
+  auto& g = gl::f;
+  GLint screenFbo = 0;
+  g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
+  g.BindFramebuffer(GL_FRAMEBUFFER, keptFbo);
+  g.Disable(GL_DEPTH_TEST);
+  g.Disable(GL_CULL_FACE);
+  g.DepthMask(GL_FALSE);
+  g.Enable(GL_SCISSOR_TEST);
+  g.ClearColor(0, 0, 0, 0);
+  for (int i = 0; i < count; ++i) {
+    const Area& r = refresh[i];
+    g.Scissor(static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1 - r.x0), static_cast<int>(r.y1 - r.y0));
+    g.Clear(GL_COLOR_BUFFER_BIT);
+  }
+  g.Disable(GL_SCISSOR_TEST);
+  g.Enable(GL_BLEND);
+  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  g.ActiveTexture(GL_TEXTURE0);
+  for (int i = 0; i < count; ++i) DrawBatches(batches, bounds, &refresh[i]);
+  g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
+  keptValid = true;
+}
+
+// A HUD mostly stands still: its buttons, panels and texts are the same from one frame to the
+// next, while llvmpipe pays for every one of their pixels again (over a room, more than the
+// screen's area). Once the overlay has changed little for a frame, it is also drawn into a kept
+// picture, and from then on the picture is laid over the frame wherever the overlay draws at
+// all, with only the screen tiles that changed drawn shape by shape (and into the picture). The
+// picture holds colour premultiplied by coverage, which laid over the frame gives what drawing
+// each shape over it gives, up to a level of rounding.
 void Draw2D::Impl::Flush() {
+  refreshCount = 0;
   if (indices.empty() || !gl::Available() || !EnsureGpu()) {
     stats.batches = 0;
     vertices.clear();
     indices.clear();
     batches.clear();
+    lastVertices.clear();
+    lastIndices.clear();
+    lastBatches.clear();
+    keptValid = false;
+    calm = 0;
     return;
   }
   auto& g = gl::f;
@@ -786,43 +1058,101 @@ void Draw2D::Impl::Flush() {
   g.Enable(GL_BLEND);
   g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   g.ActiveTexture(GL_TEXTURE0);
-  Texture* bound = nullptr;
-  bool scissor = false;
-  int current = -1;
-  for (const Batch& b : batches) {
-    if (b.indexCount == 0) continue;
-    if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
-    // Rings, fills and grey are rare and small: they share one program with everything, so
-    // at most three are built (each costs llvmpipe its compiled code in memory).
-    const uint8_t set = (b.features & ~kBox) ? kFeatureSets - 1 : b.features;
-    if (set != current) {
-      unsigned p = Program(set);
-      if (!p) continue;  // logged when it failed to build
-      g.UseProgram(p);
-      // Uniforms live in each program: set them whenever a program comes into use.
-      g.Uniform2f(uScreen[set], screen.x, screen.y);
-      g.Uniform1i(uTex[set], 0);
-      current = set;
+
+  revisions.resize(batches.size());
+  bounds.resize(batches.size());
+  for (size_t i = 0; i < batches.size(); ++i) {
+    const Batch& b = batches[i];
+    revisions[i] = b.texture->revision();
+    Area a{1e9f, 1e9f, -1e9f, -1e9f};
+    for (size_t k = b.firstIndex; k < b.firstIndex + b.indexCount; ++k) {
+      const Vertex& v = vertices[indices[k]];
+      a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
     }
-    if (b.texture != bound) {
-      b.texture->GlId();
-      bound = b.texture;
-    }
-    if (b.clip.on) {
-      if (!scissor) g.Enable(GL_SCISSOR_TEST);
-      scissor = true;
-      g.Scissor(b.clip.x, b.clip.y, b.clip.w, b.clip.h);
-    } else if (scissor) {
-      g.Disable(GL_SCISSOR_TEST);
-      scissor = false;
-    }
-    g.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(b.firstIndex * sizeof(uint32_t)));
+    bounds[i] = Area{std::floor(a.x0) - 1, std::floor(a.y0) - 1, std::ceil(a.x1) + 1, std::ceil(a.y1) + 1}.Meet(ClipArea(b.clip));
   }
-  if (scissor) g.Disable(GL_SCISSOR_TEST);
+  const Change change = Compare();
+  const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
+  calm = change == Change::All ? 0 : calm + 1;
+  const bool keep = keepPicture && calm >= 1 && EnsureKept(sw, sh);
+  int draws = 0;
+  if (keep && keptValid) {
+    // The changed areas in whole tiles, joined where they meet, so no pixel is drawn twice.
+    for (int i = 0; i < dirtyCount; ++i) {
+      Area& d = dirty[i];
+      const float t = static_cast<float>(kScreenTile);
+      d = Area{std::floor(d.x0 / t) * t, std::floor(d.y0 / t) * t, std::ceil(d.x1 / t) * t, std::ceil(d.y1 / t) * t}
+              .Meet({0, 0, screen.x, screen.y});
+    }
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (int i = 0; i < dirtyCount && !joined; ++i)
+        for (int j = i + 1; j < dirtyCount && !joined; ++j)
+          if (!dirty[i].Meet(dirty[j]).Empty()) {
+            dirty[i] = dirty[i].Union(dirty[j]);
+            dirty[j] = dirty[--dirtyCount];
+            joined = true;
+          }
+    }
+    if (change != Change::None || !coverValid) {
+      covered.Reset(sw, sh, false);
+      // Triangle by triangle: a batch's box may span the screen.
+      for (const Batch& b : batches) {
+        const Area clip = ClipArea(b.clip);
+        for (size_t k = b.firstIndex; k + 2 < b.firstIndex + b.indexCount; k += 3) {
+          Area a{1e9f, 1e9f, -1e9f, -1e9f};
+          for (int j = 0; j < 3; ++j) {
+            const Vertex& v = vertices[indices[k + j]];
+            a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
+          }
+          a = a.Meet(clip);
+          if (a.Empty()) continue;
+          const float r[4] = {a.x0, a.y0, a.x1, a.y1};
+          covered.Mark(r, 1);
+        }
+      }
+      coverValid = true;
+    }
+    // The picture where nothing changed, the shapes themselves where something did.
+    shown = covered;
+    for (int i = 0; i < dirtyCount; ++i) {
+      const float r[4] = {dirty[i].x0 + 1, dirty[i].y0 + 1, dirty[i].x1 - 1, dirty[i].y1 - 1};
+      shown.Any(r, 0, [&](size_t t) { return (shown.flag[t] = 0), false; });
+    }
+    coverQuads.clear();
+    shown.Runs(1, coverQuads);
+    coverTiles.Fill(coverQuads);
+    g.UseProgram(keptProgram);
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, keptTexture);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    draws += coverTiles.Draw(0, coverQuads.size());
+    g.ActiveTexture(GL_TEXTURE1);
+    g.BindTexture(GL_TEXTURE_2D, 0);
+    g.ActiveTexture(GL_TEXTURE0);
+    g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (int i = 0; i < dirtyCount; ++i) {
+      draws += DrawBatches(batches, bounds, &dirty[i]);
+      refresh[refreshCount++] = dirty[i];
+    }
+    stats.keptPicture = 1;
+  } else {
+    draws = DrawBatches(batches, bounds, nullptr);
+    keptValid = false;
+    coverValid = false;
+    if (keep) refresh[refreshCount++] = {0, 0, screen.x, screen.y};  // the whole picture, next frame
+  }
+  Refresh();
+  g.Disable(GL_BLEND);
   g.BindVertexArray(0);
   g.DepthMask(GL_TRUE);
-  stats.batches = static_cast<int>(batches.size());
+  stats.batches = draws;
+  lastVertices.swap(vertices);
+  lastIndices.swap(indices);
+  lastBatches.swap(batches);
+  lastRevisions.swap(revisions);
+  lastScreen = screen;
   vertices.clear();
   indices.clear();
   batches.clear();

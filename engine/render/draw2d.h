@@ -71,6 +71,7 @@ struct Draw2DStats {
   int images = 0;
   int glyphs = 0;   // visible glyphs of DrawText (emoji included)
   int batches = 0;  // GL draw calls of the last flush
+  int keptPicture = 0;  // 1 when the last flush laid the kept picture over the frame
 };
 
 class Draw2D {
@@ -145,6 +146,9 @@ class Draw2D {
   // Sends the recorded geometry to GL (when a context is attached) and clears it.
   void Flush();
   bool hasGpu() const;
+  // A HUD that stands still is drawn once into a kept picture and only its changed areas again
+  // (on by default; off draws every shape every frame, for comparing pictures).
+  void SetKeepPicture(bool on);
   const Draw2DStats& stats() const;
   Vec2 screenSize() const;
 

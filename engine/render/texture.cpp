@@ -238,6 +238,11 @@ void Texture::CreateGpuOnly() {
   }
 }
 
+uint32_t Texture::NextRevision() {
+  static std::atomic<uint32_t> next{0};
+  return ++next;
+}
+
 const std::shared_ptr<Texture>& Texture::White() {
   static const std::shared_ptr<Texture> white =
       std::make_shared<Texture>(1, 1, std::vector<uint8_t>{255, 255, 255, 255}, TextureWrap::Repeat, false);
@@ -257,7 +262,7 @@ void Texture::Update(std::vector<uint8_t> rgba) {
   if (gpuOnly_) return;
   Paint();  // a painting worker must be done with it first
   paint_ = nullptr;
-  ++revision_;
+  revision_ = NextRevision();
   rgba.resize(pixels_.size(), 255);
   pixels_ = std::move(rgba);
   dirty_ = true;
@@ -266,7 +271,7 @@ void Texture::Update(std::vector<uint8_t> rgba) {
 
 void Texture::UpdateRegion(int x, int y, int w, int h, const uint8_t* rgba) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width_ || y + h > height_) return;
-  ++revision_;
+  revision_ = NextRevision();
   if (gpuOnly_) {
     if (!gl::Available()) return;
     // Written between draws (a glyph laid out mid-frame): whatever the caller had bound stays bound.

@@ -65,7 +65,9 @@ class Texture {
   bool painted() const { return painted_.load(std::memory_order_acquire); }
   // RGBA of a pixel, (0,0) = top left (the file's first pixel).
   uint32_t PixelAt(int x, int y) const;
-  // Counts Update and UpdateRegion calls: the renderer keeps a picture of parts that do not change.
+  // Changes with every Update and UpdateRegion call. Numbered across all textures, so a texture
+  // made where a freed one lived never repeats its revision: the renderer and the 2D overlay keep
+  // pictures of what did not change and tell textures apart by address and revision.
   uint32_t revision() const { return revision_; }
 
   // Replaces (part of) the pixels; re-uploaded on next use. Rows top first, like FromPixels.
@@ -96,7 +98,8 @@ class Texture {
   mutable std::mutex paintMutex_;
   unsigned glId_ = 0;
   uint64_t gpuGeneration_ = 0;  // which GL context glId_ belongs to
-  uint32_t revision_ = 0;
+  static uint32_t NextRevision();
+  uint32_t revision_ = NextRevision();
   bool dirty_ = true;
   int dirtyY0_ = 0, dirtyY1_ = 0;  // rows to re-upload (full when dirty_ and range empty)
 };

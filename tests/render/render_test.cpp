@@ -360,6 +360,63 @@ TEST_F(RenderTest, SpritesTextMeshesAndPanelsShow) {
   EXPECT_GE(renderer->stats().texts, 1);
 }
 
+// A HUD that stands still is laid over the frame from its kept picture, with only the tiles that
+// changed drawn shape by shape. Every frame of a run of changes (a shape moving away and back,
+// a colour, a texture's pixels, a panel over everything, several corners at once, a clip) must
+// look as the same frame drawn shape by shape, and most of them must come from the picture.
+TEST_F(RenderTest, TheKeptHudPictureShowsEveryChange) {
+  AddCamera();
+  AddMesh("Ball", Mesh::Sphere(1, 24, 16), Material::Toon(Color::Hex(0x66AA44)));
+  auto picture = std::make_shared<Texture>(2, 2, std::vector<uint8_t>(16, 200), TextureWrap::Clamp, false);
+  int step = 0;
+  renderer->AddOverlay(0, [&](World&, Draw2D& d) {
+    const int i = step;
+    if (i >= 10 && i < 14) d.DrawRoundedRect({5, 5, 260, 470}, 20, Color(0.1f, 0.2f, 0.9f, 0.5f));
+    d.DrawShadow({20, 14, 230, 70}, 18, 10, Color(0, 0, 0, 0.45f));
+    d.DrawRoundedRect({20, 20, 230, 70}, 18,
+                      PanelStyle::Gradient(Color::Hex(0xFFF4E0), Color::Hex(0xFFD9A8)).WithBorder(Color::Hex(0xC77D3A), 3));
+    d.DrawText(i >= 15 ? "Пуфкин 2" : "Пуфкин 1", {40, 46}, 24, Color::Hex(0x4A2C17), FontStyle::Bold);
+    const float x = i == 4 || i == 17 ? 150.0f : 100.0f;
+    d.DrawCircle({x, 240}, 30, i == 5 ? Color::Hex(0xFF3366) : Color::Hex(0xFFCC00));
+    d.DrawImage(picture.get(), {200, 400, 50, 50}, Color::White(), {0, 0, 1, 1}, {}, 8);
+    d.PushClip(i >= 18 ? Rect{0, 200, 135, 60} : Rect{0, 200, 270, 60});
+    d.DrawRoundedRect({10, 210, 250, 40}, 10, Color(1, 1, 1, 0.6f));
+    d.PopClip();
+    d.DrawRing({230, 150}, 20, 5, i == 17 ? Color::Hex(0x33CCFF) : Color::White());
+  });
+  auto run = [&](bool keep, std::vector<Frame>& frames, std::vector<int>& kept) {
+    renderer->draw2d().SetKeepPicture(keep);
+    for (step = 0; step < 20; ++step) {
+      if (step == 7) picture->Update(std::vector<uint8_t>(16, 60));
+      if (step == 0) picture->Update(std::vector<uint8_t>(16, 200));
+      frames.push_back(Render());
+      kept.push_back(renderer->draw2d().stats().keptPicture);
+    }
+  };
+  std::vector<Frame> withPicture, drawn;
+  std::vector<int> kept, notKept;
+  run(true, withPicture, kept);
+  run(false, drawn, notKept);
+  int fromPicture = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    int worst = 0, off = 0;
+    for (size_t k = 0; k < drawn[i].px.size(); ++k) {
+      const int d = std::abs(int(drawn[i].px[k]) - int(withPicture[i].px[k]));
+      worst = std::max(worst, d);
+      off += d > 3;
+    }
+    EXPECT_EQ(off, 0) << "frame " << i << " differs from the frame drawn shape by shape (worst " << worst << ")";
+    EXPECT_EQ(notKept[i], 0);
+    fromPicture += kept[i];
+  }
+  EXPECT_EQ(kept[0] + kept[1], 0) << "the picture is only used once the HUD has stood still";
+  EXPECT_EQ(kept[5] + kept[6], 2) << "frames after small changes come from the picture";
+  EXPECT_EQ(kept[7], 0) << "a texture's new pixels draw everything";
+  EXPECT_EQ(kept[12], 1) << "a panel over everything is kept once it stands still";
+  EXPECT_EQ(kept[17], 1) << "changes in two corners are drawn apart";
+  EXPECT_GE(fromPicture, 9) << ::testing::PrintToString(kept);
+}
+
 TEST_F(RenderTest, ScreenshotWritesAReadablePng) {
   AddCamera();
   AddMesh("Box", Mesh::RoundedBox({1.5f, 1.5f, 1.5f}, 0.3f), Material::Toon(Color::Hex(0x6BCB77)));

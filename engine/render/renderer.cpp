@@ -932,7 +932,8 @@ void Renderer::DrawCamera(World& world, Camera& cam, Vec2 screen) {
       Vec3 center;
       float radius = 0;
       mr->mesh->BoundingSphere(center, radius);
-      if (!frustum.Touches(model.TransformPoint(center), radius * scale)) {
+      // A part scaled to nothing (a mouth shut away until Pufkin talks) covers no pixel either.
+      if (scale < 1e-6f || !frustum.Touches(model.TransformPoint(center), radius * scale)) {
         ++stats_.meshes;
         ++stats_.culled;
         continue;

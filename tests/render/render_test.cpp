@@ -720,15 +720,23 @@ TEST_F(RenderTest, PartsOffTheScreenAreLeftOutAndPartsAtItsEdgeAreNot) {
   // A small mesh made big by its scale, its centre above the screen, reaching down into it.
   MeshRenderer* tall = AddMesh("Tall", Mesh::Box({0.2f, 0.2f, 0.2f}), mat, {0, 3.2f, 0});
   tall->object().localScale = {2, 12, 2};
+  // Scaled to nothing (a shut mouth) it covers no pixel; flat in one axis it still shows.
+  AddMesh("Shut", Mesh::Sphere(0.5f), mat, {0.5f, 0, 0})->object().localScale = Vec3::Zero();
+  MeshRenderer* flat = AddMesh("Flat", Mesh::Sphere(0.5f), mat, {-1.1f, 0, 0});
+  flat->object().localScale = {1, 1, 0};
   Frame f = Render("culling");
-  EXPECT_EQ(renderer->stats().culled, 3);
-  EXPECT_EQ(renderer->stats().meshes, 6);
+  EXPECT_EQ(renderer->stats().culled, 4);
+  EXPECT_EQ(renderer->stats().meshes, 8);
+  EXPECT_GT(f.CountDifferent(int(Camera::Main(world)->WorldToScreenPoint({-1.1f, 0, 0}).x) - 3, f.h / 2 - 3,
+                             int(Camera::Main(world)->WorldToScreenPoint({-1.1f, 0, 0}).x) + 3, f.h / 2 + 3,
+                             ToRgb(kBackground)), 20)
+      << "the flat sphere";
   EXPECT_GT(f.CountDifferent(f.w - 6, f.h / 2 - 20, f.w, f.h / 2 + 20, ToRgb(kBackground)), 20) << "the edge sphere";
   EXPECT_GT(f.CountDifferent(f.w / 2 - 10, f.h - 6, f.w / 2 + 10, f.h, ToRgb(kBackground)), 20) << "the tall box";
   // Moved out of view, the edge sphere is left out too.
   edge->object().localPosition.x = 3;
   Render();
-  EXPECT_EQ(renderer->stats().culled, 4);
+  EXPECT_EQ(renderer->stats().culled, 5);
 }
 
 // Parts that stay still for half a second are drawn once into a kept picture, which each frame

@@ -201,10 +201,6 @@ void main() {
 )";
 
 // The kept picture of the overlay, colour premultiplied by coverage, laid over the 3D frame.
-const char* kKeptVertex = R"(
-layout(location = 0) in vec2 aPos;
-void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
-)";
 const char* kKeptFragment = R"(
 uniform sampler2D uKept;
 out vec4 fragColor;
@@ -903,7 +899,7 @@ bool Draw2D::Impl::EnsureKept(int w, int h) {
   if (keptFbo && keptW == w && keptH == h) return true;
   auto& g = gl::f;
   if (!keptProgram) {
-    keptProgram = BuildProgram("draw2d kept", kKeptVertex, kKeptFragment);
+    keptProgram = BuildProgram("draw2d kept", kScreenTileVertex, kKeptFragment);
     if (!keptProgram) {
       keptBroken = true;
       return false;

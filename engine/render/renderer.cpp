@@ -52,13 +52,6 @@ void main() {
 }
 )";
 
-// Screen tiles (or the whole screen as one quad), given in clip space: the kept picture's copy and
-// the outline's edge pass.
-const char* kTileVertex = R"(
-layout(location = 0) in vec2 aPos;
-void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
-)";
-
 // The kept picture of the still parts, colour and depth, copied into the frame: each pixel fetched
 // as it is (no filtering), the depth written as it was.
 const char* kStillFragment = R"(
@@ -674,7 +667,7 @@ bool Renderer::AttachGpu(const GpuContext& context) {
     built = built && gpu->surface[v];
   }
   gpu->outline = BuildProgram("outline", kOutlineVertex, kOutlineFragment);
-  gpu->edge = BuildProgram("outline edge", kTileVertex, EdgeSource().c_str());
+  gpu->edge = BuildProgram("outline edge", kScreenTileVertex, EdgeSource().c_str());
   if (!built || !gpu->outline || !gpu->edge) {
     gl::Unload();
     return false;
@@ -1255,7 +1248,7 @@ bool Renderer::EnsureStillTarget(int w, int h) {
   auto& g = gl::f;
   if (!gpu.stillProgram) {
     // Built when first wanted, half a second into a scene, not at the start.
-    gpu.stillProgram = BuildProgram("still parts", kTileVertex, kStillFragment);
+    gpu.stillProgram = BuildProgram("still parts", kScreenTileVertex, kStillFragment);
     if (!gpu.stillProgram) {
       gpu.stillBroken = true;
       return false;

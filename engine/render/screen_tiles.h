@@ -101,6 +101,13 @@ struct TileBuffer {
   }
 };
 
+// The vertex program of every pass drawn over tiles (or the whole screen): the points are given
+// in clip space, as TileGrid::Runs and kWholeScreen make them.
+inline constexpr const char* kScreenTileVertex = R"(
+layout(location = 0) in vec2 aPos;
+void main() { gl_Position = vec4(aPos, 0.0, 1.0); }
+)";
+
 // The whole screen as two triangles in clip space.
 constexpr float kWholeScreen[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/component.h"
+#include "engine/core/handle.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/material.h"
@@ -49,6 +51,23 @@ MaterialPtr Shiny(Color c) {
   m->SetColor("_RimColor", Color(1, 1, 0.9f, 0.6f));
   return m;
 }
+
+// Parts of Pufkin that a worn piece wholly covers (his foot and its pad inside a shoe): switched
+// off while the piece shows, so they are not drawn, twice with their outlines, for no pixel.
+class CoveredParts final : public pk::Component {
+ public:
+  std::vector<pk::Handle<pk::MeshRenderer>> parts;
+
+ protected:
+  void OnEnable() override { Show(false); }
+  void OnDisable() override { Show(true); }
+
+ private:
+  void Show(bool on) {
+    for (auto& h : parts)
+      if (pk::MeshRenderer* r = h.Get()) r->SetEnabled(on);
+  }
+};
 
 struct Maker {
   pk::World& world;
@@ -319,6 +338,13 @@ void Shoes(Maker& m, const std::string& model) {
       continue;
     }
     m.Part(p, "Shoe", Mesh::Ellipsoid({0.225f, 0.135f, 0.3f}), main, {0, 0.01f, -0.07f});
+    // The foot (an ellipsoid 0.2 x 0.115 x 0.27 at z -0.06) lies inside the shoe all round. Its
+    // pad does too but for the top of its rim, which showed through the toe as a brown fleck.
+    auto* covered = p->AddComponent<CoveredParts>();
+    if (Object* foot = m.parts.feet[static_cast<size_t>(i)].Get())
+      for (const char* name : {"Foot", "Sole"})
+        if (Object* part = foot->FindChild(name))
+          if (auto* r = part->GetComponent<pk::MeshRenderer>()) covered->parts.push_back(r);
     m.Part(p, "Sole", Mesh::Ellipsoid({0.24f, 0.045f, 0.315f}), second, {0, -0.095f, -0.07f});
     if (model == "sneakers") {
       m.Part(p, "Toe", Mesh::Ellipsoid({0.16f, 0.08f, 0.1f}), second, {0, 0.0f, -0.3f});

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/character/creator.h"
 #include "game/character/emotion_controller.h"
+#include "game/character/pufkin_clothes.h"
 #include "game/character/eyes_controller.h"
 #include "game/character/pufkin_animation.h"
 #include "game/character/pufkin_animations.h"
@@ -210,6 +211,39 @@ TEST(TemplateTest, CreatorPlacesHimAndTheRoomMakesHimAnAnimatedFigure) {
   EXPECT_EQ(p->GetComponent<CapsuleCollider>(), nullptr);
   for (auto& t : slaps->triggers) EXPECT_TRUE(t->activeSelf());
   EXPECT_TRUE(p->GetComponent<PufkinAnimation>()->idleAnimation);
+}
+
+// His feet lie inside his shoes: while a pair is worn they are not drawn, and they come back
+// when it is taken off. Flippers leave the feet bare on top, so they stay.
+TEST(TemplateTest, FeetInsideShoesAreNotDrawnWhileTheShoesAreOn) {
+  World world;
+  Quiet(world);
+  auto* creator = world.CreateObject("Creator")->AddComponent<Creator>();
+  creator->transform3D = world.CreateObject("Holder");
+  creator->animatorController = DollAnimatorController();
+  Object* p = creator->CreatePufkin();
+  ASSERT_NE(p, nullptr);
+  auto* parts = p->GetComponent<PufkinParts>();
+  auto drawn = [&](const char* path) {
+    Object* o = p->FindChild(path);
+    EXPECT_NE(o, nullptr) << path;
+    return o && o->GetComponent<MeshRenderer>()->isActiveAndEnabled();
+  };
+  const char* feet[] = {"Hips/LegL/FootL/Foot", "Hips/LegL/FootL/Sole", "Hips/LegR/FootR/Foot", "Hips/LegR/FootR/Sole"};
+  for (const char* f : feet) EXPECT_TRUE(drawn(f)) << f;
+  for (const char* model : {"sneakers", "flippers"}) {
+    std::vector<Object*> pieces = BuildClothPieces(*parts, model, {});
+    ASSERT_EQ(pieces.size(), 2u) << model;
+    for (Object* o : pieces) o->SetActive(true);
+    const bool bare = std::string(model) == "flippers";
+    for (const char* f : feet) EXPECT_EQ(drawn(f), bare) << model << " on: " << f;
+    for (Object* o : pieces) o->SetActive(false);
+    for (const char* f : feet) EXPECT_TRUE(drawn(f)) << model << " off: " << f;
+    for (Object* o : pieces) o->SetActive(true);
+    for (Object* o : pieces) world.Destroy(o);
+    world.Frame(kFrame);
+    for (const char* f : feet) EXPECT_TRUE(drawn(f)) << model << " thrown away: " << f;
+  }
 }
 
 TEST(VoiceLinesTest, ContentFileIsSoundAndCoversWhatTheRoomSays) {

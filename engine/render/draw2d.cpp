@@ -218,7 +218,20 @@ struct Area {
     return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
   }
   Area Meet(const Area& o) const { return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)}; }
+  // Out to whole pixels and one more each way: coverage is taken at pixel centres and
+  // derivatives over 2 x 2 pixels.
+  Area Grown() const { return {std::floor(x0) - 1, std::floor(y0) - 1, std::ceil(x1) + 1, std::ceil(y1) + 1}; }
 };
+
+// The box round the vertices `count` indices name, from `first`.
+Area Extent(const std::vector<Vertex>& vs, const uint32_t* first, size_t count) {
+  Area a{1e9f, 1e9f, -1e9f, -1e9f};
+  for (size_t k = 0; k < count; ++k) {
+    const Vertex& v = vs[first[k]];
+    a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
+  }
+  return a;
+}
 
 // The glyph atlas keeps its corner pixel white: solid shapes sample it and share text's batches.
 constexpr float kWhiteU = 0.5f / 2048.0f;
@@ -260,12 +273,9 @@ struct Draw2D::Impl {
   int keptW = 0, keptH = 0;
   // keptValid: the picture shows the last recording.
   bool keptBroken = false, keptValid = false, coverValid = false;
-  int calm = 0;  // frames in a row that changed a small part of the overlay, or nothing
   static constexpr int kMaxDirty = 4;
   Area dirty[kMaxDirty];
   int dirtyCount = 0;
-  Area refresh[kMaxDirty];  // what Refresh draws into the picture from this frame's recording
-  int refreshCount = 0;
   TileGrid covered;               // tiles the overlay draws on
   TileGrid shown;                 // of those, the tiles taken from the picture this frame
   std::vector<float> coverQuads;  // their runs
@@ -277,8 +287,9 @@ struct Draw2D::Impl {
   void AddDirty(Area a);
   bool EnsureKept(int w, int h);
   // Draws the batches (those that reach `only`, scissored to it, when given); the draws made.
-  int DrawBatches(const std::vector<Batch>& list, const std::vector<Area>& extents, const Area* only);
-  void Refresh();
+  int DrawBatches(const Area* only);
+  // Draws this frame's recording into the kept picture over the given areas; the draws made.
+  int Refresh(const Area* areas, int count);
   Area ClipArea(const ClipRect& c) const {
     return c.on ? Area{float(c.x), float(c.y), float(c.x + c.w), float(c.y + c.h)} : Area{0, 0, screen.x, screen.y};
   }
@@ -848,21 +859,12 @@ Draw2D::Impl::Change Draw2D::Impl::Compare() {
     any = any || moved[v];
   }
   if (!any) return Change::None;
-  auto extent = [](const std::vector<Vertex>& vs, const uint32_t* t) {
-    Area a{1e9f, 1e9f, -1e9f, -1e9f};
-    for (int k = 0; k < 3; ++k) {
-      const Vertex& v = vs[t[k]];
-      a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
-    }
-    // A pixel more each way: coverage is taken at pixel centres and derivatives over 2 x 2.
-    return Area{std::floor(a.x0) - 1, std::floor(a.y0) - 1, std::ceil(a.x1) + 1, std::ceil(a.y1) + 1};
-  };
   for (const Batch& b : batches) {
     const Area clip = ClipArea(b.clip);
     for (size_t i = b.firstIndex; i + 2 < b.firstIndex + b.indexCount; i += 3) {
       const uint32_t* t = &indices[i];
       if (!moved[t[0]] && !moved[t[1]] && !moved[t[2]]) continue;
-      const Area a = extent(vertices, t).Union(extent(lastVertices, t)).Meet(clip);
+      const Area a = Extent(vertices, t, 3).Union(Extent(lastVertices, t, 3)).Grown().Meet(clip);
       if (a.Empty()) continue;
       AddDirty(a);
     }
@@ -933,20 +935,20 @@ bool Draw2D::Impl::EnsureKept(int w, int h) {
   return true;
 }
 
-int Draw2D::Impl::DrawBatches(const std::vector<Batch>& list, const std::vector<Area>& extents, const Area* only) {
+int Draw2D::Impl::DrawBatches(const Area* only) {
   auto& g = gl::f;
   g.BindVertexArray(vao);
   Texture* bound = nullptr;
   bool scissor = false;
   int current = -1, draws = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const Batch& b = list[i];
+  for (size_t i = 0; i < batches.size(); ++i) {
+    const Batch& b = batches[i];
     if (b.indexCount == 0) continue;
     if (b.clip.on && (b.clip.w <= 0 || b.clip.h <= 0)) continue;
     Area cut = ClipArea(b.clip);
     if (only) {
       cut = cut.Meet(*only);
-      if (cut.Meet(extents[i]).Empty()) continue;
+      if (cut.Meet(bounds[i]).Empty()) continue;
     }
     // Rings, fills and grey are rare and small: they share one program with everything, so
     // at most three are built (each costs llvmpipe its compiled code in memory).
@@ -985,31 +987,25 @@ int Draw2D::Impl::DrawBatches(const std::vector<Batch>& list, const std::vector<
 // Brings the kept picture up to this frame's recording where the frame drew its changes straight
 // onto the screen. Done once the frame is complete: drawing into another target between the 3D
 // and the HUD would make llvmpipe hand over the frame so far and load it back after.
-void Draw2D::Impl::Refresh() {
-  const int count = refreshCount;
-  refreshCount = 0;
-  if (count == 0) return;
+// Called with Flush's blending set.
+int Draw2D::Impl::Refresh(const Area* areas, int count) {
   auto& g = gl::f;
   GLint screenFbo = 0;
   g.GetIntegerv(GL_FRAMEBUFFER_BINDING, &screenFbo);
   g.BindFramebuffer(GL_FRAMEBUFFER, keptFbo);
-  g.Disable(GL_DEPTH_TEST);
-  g.Disable(GL_CULL_FACE);
-  g.DepthMask(GL_FALSE);
   g.Enable(GL_SCISSOR_TEST);
   g.ClearColor(0, 0, 0, 0);
   for (int i = 0; i < count; ++i) {
-    const Area& r = refresh[i];
+    const Area& r = areas[i];
     g.Scissor(static_cast<int>(r.x0), static_cast<int>(r.y0), static_cast<int>(r.x1 - r.x0), static_cast<int>(r.y1 - r.y0));
     g.Clear(GL_COLOR_BUFFER_BIT);
   }
   g.Disable(GL_SCISSOR_TEST);
-  g.Enable(GL_BLEND);
-  g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  g.ActiveTexture(GL_TEXTURE0);
-  for (int i = 0; i < count; ++i) DrawBatches(batches, bounds, &refresh[i]);
+  int draws = 0;
+  for (int i = 0; i < count; ++i) draws += DrawBatches(&areas[i]);
   g.BindFramebuffer(GL_FRAMEBUFFER, static_cast<unsigned>(screenFbo));
   keptValid = true;
+  return draws;
 }
 
 // A HUD mostly stands still: its buttons, panels and texts are the same from one frame to the
@@ -1020,7 +1016,6 @@ void Draw2D::Impl::Refresh() {
 // picture holds colour premultiplied by coverage, which laid over the frame gives what drawing
 // each shape over it gives, up to a level of rounding.
 void Draw2D::Impl::Flush() {
-  refreshCount = 0;
   if (indices.empty() || !gl::Available() || !EnsureGpu()) {
     stats.batches = 0;
     vertices.clear();
@@ -1030,7 +1025,6 @@ void Draw2D::Impl::Flush() {
     lastIndices.clear();
     lastBatches.clear();
     keptValid = false;
-    calm = 0;
     return;
   }
   auto& g = gl::f;
@@ -1060,17 +1054,11 @@ void Draw2D::Impl::Flush() {
   for (size_t i = 0; i < batches.size(); ++i) {
     const Batch& b = batches[i];
     revisions[i] = b.texture->revision();
-    Area a{1e9f, 1e9f, -1e9f, -1e9f};
-    for (size_t k = b.firstIndex; k < b.firstIndex + b.indexCount; ++k) {
-      const Vertex& v = vertices[indices[k]];
-      a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
-    }
-    bounds[i] = Area{std::floor(a.x0) - 1, std::floor(a.y0) - 1, std::ceil(a.x1) + 1, std::ceil(a.y1) + 1}.Meet(ClipArea(b.clip));
+    bounds[i] = Extent(vertices, indices.data() + b.firstIndex, b.indexCount).Grown().Meet(ClipArea(b.clip));
   }
   const Change change = Compare();
   const int sw = static_cast<int>(screen.x), sh = static_cast<int>(screen.y);
-  calm = change == Change::All ? 0 : calm + 1;
-  const bool keep = keepPicture && calm >= 1 && EnsureKept(sw, sh);
+  const bool keep = keepPicture && change != Change::All && EnsureKept(sw, sh);
   int draws = 0;
   if (keep && keptValid) {
     // The changed areas in whole tiles, joined where they meet, so no pixel is drawn twice.
@@ -1096,12 +1084,7 @@ void Draw2D::Impl::Flush() {
       for (const Batch& b : batches) {
         const Area clip = ClipArea(b.clip);
         for (size_t k = b.firstIndex; k + 2 < b.firstIndex + b.indexCount; k += 3) {
-          Area a{1e9f, 1e9f, -1e9f, -1e9f};
-          for (int j = 0; j < 3; ++j) {
-            const Vertex& v = vertices[indices[k + j]];
-            a = {std::min(a.x0, v.x), std::min(a.y0, v.y), std::max(a.x1, v.x), std::max(a.y1, v.y)};
-          }
-          a = a.Meet(clip);
+          const Area a = Extent(vertices, &indices[k], 3).Meet(clip);
           if (a.Empty()) continue;
           const float r[4] = {a.x0, a.y0, a.x1, a.y1};
           covered.Mark(r, 1);
@@ -1128,18 +1111,18 @@ void Draw2D::Impl::Flush() {
     g.BindTexture(GL_TEXTURE_2D, 0);
     g.ActiveTexture(GL_TEXTURE0);
     g.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (int i = 0; i < dirtyCount; ++i) {
-      draws += DrawBatches(batches, bounds, &dirty[i]);
-      refresh[refreshCount++] = dirty[i];
-    }
+    for (int i = 0; i < dirtyCount; ++i) draws += DrawBatches(&dirty[i]);
+    draws += Refresh(dirty, dirtyCount);
     stats.keptPicture = 1;
   } else {
-    draws = DrawBatches(batches, bounds, nullptr);
+    draws = DrawBatches(nullptr);
     keptValid = false;
     coverValid = false;
-    if (keep) refresh[refreshCount++] = {0, 0, screen.x, screen.y};  // the whole picture, next frame
+    if (keep) {
+      const Area whole{0, 0, screen.x, screen.y};  // used from the next frame on
+      draws += Refresh(&whole, 1);
+    }
   }
-  Refresh();
   g.Disable(GL_BLEND);
   g.BindVertexArray(0);
   g.DepthMask(GL_TRUE);

@@ -459,7 +459,6 @@ void BindTextures(std::initializer_list<std::pair<int, unsigned>> units) {
   g.ActiveTexture(GL_TEXTURE0);
 }
 
-
 // The six planes of a camera's view (left, right, bottom, top, near, far), facing inwards and of
 // unit normal, from its view-projection matrix.
 struct Frustum {

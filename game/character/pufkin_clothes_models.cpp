@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
 #include "engine/core/object.h"
@@ -57,6 +59,12 @@ MaterialPtr Shiny(Color c) {
 class CoveredParts final : public pk::Component {
  public:
   std::vector<pk::Handle<pk::MeshRenderer>> parts;
+
+  void Dump(nlohmann::json& out) const override {
+    auto& list = out["parts"] = nlohmann::json::array();
+    for (auto& h : parts)
+      if (const pk::MeshRenderer* r = h.Get()) list.push_back(r->object().name());
+  }
 
  protected:
   void OnEnable() override { Show(false); }

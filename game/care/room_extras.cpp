@@ -81,18 +81,32 @@ void ColorSelector::OnEnable() {
 // --- Fish
 
 void Fish::Start() {
+  if (swimming_) Launch();  // not one made to wait
+}
+
+void Fish::Launch() {
+  if (width_ == 0) width_ = object().localScale.x;
   dir_ = object().position().x > 0 ? -1.0f : 1.0f;
-  object().localScale.x = -(object().localScale.x * dir_);
+  object().localScale.x = -(width_ * dir_);
+  swimming_ = true;
 }
 
 void Fish::Update(const pk::Time& time) {
-  if (std::fabs(object().position().x) > kLeaveAt) world().Destroy(&object());
+  if (!swimming_) return;
+  if (std::fabs(object().position().x) > kLeaveAt) {
+    if (FishSpawner* spawner = spawner_.Get()) {
+      spawner->TakeBack(*this);
+      return;
+    }
+    world().Destroy(&object());
+  }
   pk::Vec3 p = object().position();
   p.x += dir_ * speed * time.deltaTime;
   object().SetPosition(p);
 }
 
 void Fish::OnPointerTap(const pk::PointerEvent&) {
+  if (!swimming_) return;
   ChangeDir();
   if (SoundManager* s = SoundManager::Instance.Get()) s->PlayClip(splash, 1, 1);
 }
@@ -106,25 +120,59 @@ void Fish::Dump(nlohmann::json& out) const {
   out["dir"] = dir_;
   out["speed"] = speed;
   out["x"] = object().position().x;
+  out["swimming"] = swimming_;
 }
 
 // --- FishSpawner
 
-void FishSpawner::Start() { StartRoutine(Spawn()); }
+void FishSpawner::Start() {
+  for (int i = 0; i < keepReady && fishPrefab; ++i) {
+    pk::Object* fish = world().Instantiate("Fish", fishPrefab, &object());
+    if (Fish* f = fish->GetComponent<Fish>()) TakeBack(*f);
+  }
+  StartRoutine(Spawn());
+}
 
 pk::Object* FishSpawner::SpawnOne() {
   if (!fishPrefab) return nullptr;
   float y = world().random().Range(minY, maxY);
   float x = world().random().Range(-1000, 1000) >= 0 ? X : -X;
   float z = world().random().Range(-1000, 1000) >= 0 ? zBack : zFor;
-  pk::Object* fish = world().Instantiate("Fish", fishPrefab, &object());
+  // One that has swum out goes again before a new one is made.
+  pk::Object* away = away_.Get();
+  pk::Object* fish = away && !away->children().empty() ? away->children().front() : nullptr;
+  Fish* again = fish ? fish->GetComponent<Fish>() : nullptr;
+  if (again) {
+    fish->SetParent(&object());
+  } else {
+    fish = world().Instantiate("Fish", fishPrefab, &object());
+  }
   fish->SetPosition({x, y, z});
   fish->localRotation = pk::Quat::Identity();
-  if (!sprites.empty())
-    if (auto* sr = fish->GetComponent<pk::SpriteRenderer>())
-      sr->sprite.texture = sprites[static_cast<size_t>(world().random().Range(0, static_cast<int>(sprites.size())))];
+  auto* sr = fish->GetComponent<pk::SpriteRenderer>();
+  if (sr && !sprites.empty())
+    sr->sprite.texture = sprites[static_cast<size_t>(world().random().Range(0, static_cast<int>(sprites.size())))];
+  if (sr) sr->SetEnabled(true);
+  if (Fish* f = again ? again : fish->GetComponent<Fish>()) {
+    f->spawner_ = this;
+    if (again) f->Launch();
+  }
   ++spawned_;
   return fish;
+}
+
+void FishSpawner::TakeBack(Fish& fish) {
+  pk::Object* away = away_.Get();
+  if (!away) {
+    away = world().CreateObject("Away", &object());
+    away_ = away;
+  }
+  fish.swimming_ = false;
+  // Out of sight and out of reach of a tap (one made to wait stands where it was made).
+  pk::Vec3 p = fish.object().position();
+  if (std::fabs(p.x) <= Fish::kLeaveAt) fish.object().SetPosition({2 * Fish::kLeaveAt, p.y, p.z});
+  if (auto* sr = fish.object().GetComponent<pk::SpriteRenderer>()) sr->SetEnabled(false);
+  fish.object().SetParent(away);
 }
 
 pk::Routine FishSpawner::Spawn() {
@@ -138,6 +186,8 @@ pk::Routine FishSpawner::Spawn() {
 void FishSpawner::Dump(nlohmann::json& out) const {
   out["delay"] = delay_;
   out["spawned"] = spawned_;
+  const pk::Object* away = away_.Get();
+  out["away"] = away ? away->children().size() : 0;
 }
 
 }  // namespace pufkin

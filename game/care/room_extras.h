@@ -68,12 +68,17 @@ class ColorSelector final : public pk::Component {
   void OnEnable() override;
 };
 
+class FishSpawner;
+
 class Fish final : public pk::Component {
  public:
   float speed = 1;
   pk::AudioClipPtr splash;  // played when tapped
   float dir() const { return dir_; }
   void ChangeDir();
+  // Swims off from where it stands, away from the nearer side, facing its way.
+  void Launch();
+  bool swimming() const { return swimming_; }
   static constexpr float kLeaveAt = 5;  // |x| beyond which a fish is gone
   void Dump(nlohmann::json& out) const override;
 
@@ -83,9 +88,15 @@ class Fish final : public pk::Component {
   void OnPointerTap(const pk::PointerEvent&) override;
 
  private:
+  friend class FishSpawner;
   float dir_ = 1;
+  float width_ = 0;        // its scale.x as made, before it turns to swim
+  bool swimming_ = true;  // false while it waits under the spawner's "Away"
+  pk::Handle<FishSpawner> spawner_;  // takes it back once gone (a fish of its own is destroyed)
 };
 
+// Sends a fish across the aquarium every one to four seconds. A fish that has swum out waits
+// out of sight under "Away" until it is sent again, so the room makes no objects while it runs.
 class FishSpawner final : public pk::Component {
  public:
   pk::Template fishPrefab;  // a SpriteRenderer and a Fish
@@ -93,6 +104,7 @@ class FishSpawner final : public pk::Component {
   float minY = 0, maxY = 1;
   float X = 4.5f;
   float zBack = 2.5f, zFor = 1.5f;
+  int keepReady = 0;  // fish made at the start to wait, so the first crossings make none
 
   // One fish now, by the spawner's rules; returns it.
   pk::Object* SpawnOne();
@@ -103,9 +115,12 @@ class FishSpawner final : public pk::Component {
   void Start() override;
 
  private:
+  friend class Fish;
+  void TakeBack(Fish& fish);
   pk::Routine Spawn();
   float delay_ = 0;
   int spawned_ = 0;
+  pk::Handle<pk::Object> away_;
 };
 
 }  // namespace pufkin

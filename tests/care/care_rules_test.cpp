@@ -407,6 +407,61 @@ TEST(Fish, TheSpawnerPutsFishAtEitherSideAndDepthInItsRange) {
   EXPECT_TRUE(left && right && back && front);
 }
 
+TEST(Fish, TheSpawnerSendsFishThatSwamOutAgainInsteadOfMakingMore) {
+  CareWorld w;
+  pk::Object* root = w.world.CreateObject("Spawner");
+  auto* spawner = root->AddComponent<FishSpawner>();
+  int made = 0;
+  spawner->fishPrefab = [&made](pk::Object& o) {
+    ++made;
+    o.AddComponent<pk::SpriteRenderer>();
+    o.AddComponent<Fish>()->speed = 1;
+  };
+  spawner->keepReady = 3;
+  std::vector<Fish*> all;
+  size_t most = 0;
+  w.Frame();
+  // Three made at the start to wait; the first sets off at once.
+  EXPECT_EQ(made, 3);
+  ASSERT_TRUE(w.world.Find("Spawner/Away"));
+  EXPECT_EQ(w.world.Find("Spawner/Away")->children().size(), 2u);
+  for (pk::Object* waiting : w.world.Find("Spawner/Away")->children())
+    EXPECT_GT(std::abs(waiting->position().x), Fish::kLeaveAt) << "out of sight and out of a tap's reach";
+  for (int i = 0; i < 6000; ++i) {  // two minutes
+    w.Frame();
+    all.clear();
+    w.world.FindObjectsOfType<Fish>(all);
+    most = std::max(most, all.size());
+    for (Fish* f : all) {
+      const bool away = f->object().parent() != root;
+      ASSERT_EQ(f->swimming(), !away) << "frame " << i;
+      ASSERT_EQ(f->object().GetComponent<pk::SpriteRenderer>()->enabled(), !away) << "frame " << i;
+      if (!away) {
+        ASSERT_LE(std::abs(f->object().position().x), Fish::kLeaveAt + 0.05f) << "frame " << i;
+      }
+    }
+    // What a script taps by its name is one that swims, whenever one does.
+    if (pk::Object* named = w.world.Find("Spawner/Fish")) {
+      ASSERT_TRUE(named->GetComponent<Fish>()->swimming());
+    }
+  }
+  nlohmann::json dump;
+  spawner->Dump(dump);
+  // A fish crosses in about ten seconds and one sets off every one to four: about five at a
+  // time, so some fifty sendings take at most a handful of fish.
+  EXPECT_GE(dump["spawned"].get<int>(), 30);
+  EXPECT_LE(made, 10);
+  EXPECT_EQ(static_cast<size_t>(made), most) << "every fish made is still there, swimming or away";
+  EXPECT_GE(dump["away"].get<int>(), 1);
+  // One sent again starts at a side, facing the way it swims.
+  pk::Object* again = spawner->SpawnOne();
+  Fish* f = again->GetComponent<Fish>();
+  EXPECT_TRUE(f->swimming());
+  EXPECT_EQ(again->parent(), root);
+  EXPECT_EQ(f->dir(), again->position().x > 0 ? -1.0f : 1.0f);
+  EXPECT_EQ(again->localScale.x, -f->dir());
+}
+
 TEST(ActionSelector, ShowsExactlyTheChosenOneAndNoneOutsideTheList) {
   CareWorld w;
   auto* sel = w.world.CreateObject("Selector")->AddComponent<ActionSelector>();

@@ -127,7 +127,7 @@ dump asleep.json
 tap Canvas/WindowGameplay/GameplayButtons/TouchButton
 frames 2
 dump awake.json
-wait 3
+wait 1
 dump fish0.json
 tap Room3D/FishSpawner/Fish
 dump fish1.json

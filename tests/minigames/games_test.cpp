@@ -147,13 +147,15 @@ TEST_F(Space, ABonusPassesThroughTheShip) {
 }
 
 TEST_F(Space, LeavingMidGameClearsEverythingAndResetsTheScore) {
-  game->itemsPrefabs = prefabs;
   for (int i = 0; i < 3; ++i) {
-    game->Spawn(-1);  // beside the ship, which stays in the middle
+    // Only these, beside the ship, which stays in the middle: the game's own drops could fall
+    // in its lane.
+    game->itemsPrefabs = prefabs;
+    game->Spawn(-1);
     game->Spawn(1);
+    game->itemsPrefabs.clear();
     Seconds(1);
   }
-  game->itemsPrefabs.clear();
   ASSERT_GT(game->score, 0);
   ASSERT_FALSE(All<CosmoObject>().empty());
   pages->_ChooseGame_(-1);

@@ -34,6 +34,21 @@ std::vector<TextRun> StyledRuns(const Text& t) {
   return runs;
 }
 
+// The same into `runs`. A text without tags is one run, copied into the run's own buffer.
+void StyledRunsInto(const Text& t, std::vector<TextRun>& runs) {
+  if (t.richText && t.text.find('<') != std::string::npos) {
+    runs = StyledRuns(t);
+    return;
+  }
+  runs.resize(t.text.empty() ? 0 : 1);
+  if (runs.empty()) return;
+  TextRun& r = runs[0];
+  r.text.assign(t.text);
+  r.style = t.fontStyle;
+  r.colored = false;
+  r.color = Color();
+}
+
 }  // namespace
 
 uint64_t Text::SettingsHash() const {
@@ -65,10 +80,13 @@ const TextLayout& Text::LayoutFor(const UiNode& node) const {
   if (cacheValid_ && cacheKey_.text == text && cacheKey_.pixelSize == pixelSize && cacheKey_.width == width &&
       cacheKey_.height == height && settings == cacheSettings_)
     return cache_;
-  CacheKey key{text, pixelSize, width, height};
   Draw2DMeasurer measurer;
-  cache_ = LayoutText(StyledRuns(*this), MakeSettings(*this, key.pixelSize, key.width, key.height, k), measurer);
-  cacheKey_ = std::move(key);
+  StyledRunsInto(*this, runs_);
+  LayoutText(runs_, MakeSettings(*this, pixelSize, width, height, k), measurer, cache_, scratch_);
+  cacheKey_.text.assign(text);
+  cacheKey_.pixelSize = pixelSize;
+  cacheKey_.width = width;
+  cacheKey_.height = height;
   cacheSettings_ = settings;
   cacheValid_ = true;
   return cache_;

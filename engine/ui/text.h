@@ -55,6 +55,10 @@ class Text final : public Graphic {
   mutable TextLayout cache_;
   mutable bool cacheValid_ = false;
   mutable uint64_t cacheSettings_ = 0;
+  // Kept for the next layout: a text that changes often (a counter, a score) is laid out again
+  // in these buffers, with no allocation once they have grown.
+  mutable std::vector<TextRun> runs_;
+  mutable TextLayoutScratch scratch_;
   uint64_t SettingsHash() const;
 };
 

@@ -20,8 +20,8 @@ struct Line {
   float width = 0;
 };
 
-std::vector<Piece> SplitPieces(const std::vector<TextRun>& runs) {
-  std::vector<Piece> out;
+void SplitPieces(const std::vector<TextRun>& runs, std::vector<Piece>& out) {
+  out.clear();
   for (size_t r = 0; r < runs.size(); ++r) {
     std::string_view s = runs[r].text;
     size_t i = 0;
@@ -47,24 +47,32 @@ std::vector<Piece> SplitPieces(const std::vector<TextRun>& runs) {
   }
   for (size_t k = 0; k + 1 < out.size(); ++k)
     out[k].joinsNext = out[k].kind == Piece::Kind::Word && out[k + 1].kind == Piece::Kind::Word;
-  return out;
 }
 
+// The lines in use are the first `used` of `lines`: the rest keep their capacity for later.
 struct Wrapper {
   const std::vector<TextRun>& runs;
   const TextMeasurer& m;
   float size;
   float maxWidth;
   bool wrap;
-  std::vector<Line> lines{1};
+  std::vector<Line>& lines;
+  std::vector<Piece>& word;
+  size_t used = 0;
 
   float Measure(size_t run, std::string_view t) const { return m.Advance(t, size, runs[run].style); }
 
+  Line& Last() { return lines[used - 1]; }
   void Place(Piece p) {
-    lines.back().pieces.push_back(p);
-    lines.back().width += p.width;
+    Last().pieces.push_back(p);
+    Last().width += p.width;
   }
-  void NewLine() { lines.emplace_back(); }
+  void NewLine() {
+    if (used == lines.size()) lines.emplace_back();
+    lines[used].pieces.clear();
+    lines[used].width = 0;
+    ++used;
+  }
 
   // A word wider than the whole box is broken between characters.
   void PlaceLongWord(Piece p) {
@@ -75,7 +83,7 @@ struct Wrapper {
       while (take < rest.size()) {
         size_t n = Utf8CharLength(rest, take);
         float nw = Measure(p.run, rest.substr(0, take + n));
-        if (take > 0 && lines.back().width + nw > maxWidth) break;
+        if (take > 0 && Last().width + nw > maxWidth) break;
         take += n;
         w = nw;
       }
@@ -94,22 +102,22 @@ struct Wrapper {
         continue;
       }
       if (p.kind == Piece::Kind::Space) {
-        if (!lines.back().pieces.empty() || !wrap) Place({p.kind, p.run, p.text, Measure(p.run, p.text)});
+        if (!Last().pieces.empty() || !wrap) Place({p.kind, p.run, p.text, Measure(p.run, p.text)});
         ++k;
         continue;
       }
       // A word and the pieces glued to it move to the next line together.
       size_t end = k;
       float wordWidth = 0;
-      std::vector<Piece> word;
+      word.clear();
       do {
         Piece q = pieces[end];
         q.width = Measure(q.run, q.text);
         wordWidth += q.width;
         word.push_back(q);
       } while (pieces[end++].joinsNext && end < pieces.size());
-      if (wrap && lines.back().width + wordWidth > maxWidth && !lines.back().pieces.empty()) {
-        TrimTrailingSpace(lines.back());
+      if (wrap && Last().width + wordWidth > maxWidth && !Last().pieces.empty()) {
+        TrimTrailingSpace(Last());
         NewLine();
       }
       if (wrap && wordWidth > maxWidth) {
@@ -129,21 +137,31 @@ struct Wrapper {
   }
 };
 
-TextLayout LayoutAtSize(const std::vector<TextRun>& runs, const std::vector<Piece>& pieces, const TextLayoutSettings& s,
-                        float size, const TextMeasurer& m) {
-  Wrapper w{runs, m, size, std::max(1.0f, s.width), s.wrap};
+struct Scratch {
+  std::vector<Piece> pieces, word;
+  std::vector<Line> lines;
+  TextLayout trial;
+};
+
+void LayoutAtSize(const std::vector<TextRun>& runs, const std::vector<Piece>& pieces, const TextLayoutSettings& s,
+                  float size, const TextMeasurer& m, Scratch& scratch, TextLayout& out) {
+  Wrapper w{runs, m, size, std::max(1.0f, s.width), s.wrap, scratch.lines, scratch.word};
+  w.NewLine();
   w.Run(pieces);
-  for (Line& l : w.lines)
-    if (s.wrap) Wrapper::TrimTrailingSpace(l);
+  const size_t lineCount = w.used;
+  if (s.wrap)
+    for (size_t li = 0; li < lineCount; ++li) Wrapper::TrimTrailingSpace(w.lines[li]);
 
   FontMetrics fm = m.Metrics(size, FontStyle::Regular);
   float lineStep = fm.lineHeight * s.lineSpacing;
-  TextLayout out;
+  size_t placed = 0;  // out.runs in use; the rest are dropped at the end
   out.fontSize = size;
-  out.lineCount = static_cast<int>(w.lines.size());
+  out.lineCount = static_cast<int>(lineCount);
   out.textHeight = fm.ascender + fm.descender + lineStep * (out.lineCount - 1);
-  for (const Line& l : w.lines) out.textWidth = std::max(out.textWidth, l.width);
+  out.textWidth = 0;
+  for (size_t li = 0; li < lineCount; ++li) out.textWidth = std::max(out.textWidth, w.lines[li].width);
   out.overflows = out.textHeight > s.height + 0.5f || (!s.wrap && out.textWidth > s.width + 0.5f);
+  out.caretX = out.caretTop = out.caretBottom = 0;
 
   float top = 0;
   if (s.valign == TextVAlign::Middle) top = (s.height - out.textHeight) * 0.5f;
@@ -151,7 +169,7 @@ TextLayout LayoutAtSize(const std::vector<TextRun>& runs, const std::vector<Piec
   // Whole pixels keep the glyphs crisp.
   top = std::round(top);
 
-  for (size_t li = 0; li < w.lines.size(); ++li) {
+  for (size_t li = 0; li < lineCount; ++li) {
     const Line& l = w.lines[li];
     float x = 0;
     if (s.align == TextAlign::Center) x = (s.width - l.width) * 0.5f;
@@ -161,8 +179,8 @@ TextLayout LayoutAtSize(const std::vector<TextRun>& runs, const std::vector<Piec
     for (const Piece& p : l.pieces) {
       const TextRun& r = runs[p.run];
       // Consecutive pieces of one run become one draw call.
-      if (!out.runs.empty()) {
-        PlacedRun& last = out.runs.back();
+      if (placed > 0) {
+        PlacedRun& last = out.runs[placed - 1];
         if (last.baseline == baseline && last.style == r.style && last.colored == r.colored &&
             (!r.colored || last.color == r.color) && std::fabs(last.x + last.width - x) < 0.01f) {
           last.text.append(p.text);
@@ -171,39 +189,61 @@ TextLayout LayoutAtSize(const std::vector<TextRun>& runs, const std::vector<Piec
           continue;
         }
       }
-      out.runs.push_back({std::string(p.text), x, baseline, p.width, r.style, r.colored, r.color});
+      if (placed == out.runs.size()) out.runs.emplace_back();
+      PlacedRun& run = out.runs[placed++];
+      run.text.assign(p.text);  // into the string's own buffer when it has grown enough
+      run.x = x;
+      run.baseline = baseline;
+      run.width = p.width;
+      run.style = r.style;
+      run.colored = r.colored;
+      run.color = r.color;
       x += p.width;
     }
-    if (li + 1 == w.lines.size()) {
+    if (li + 1 == lineCount) {
       out.caretX = x;
       out.caretTop = baseline - fm.ascender;
       out.caretBottom = baseline + fm.descender;
     }
   }
-  return out;
+  out.runs.resize(placed);
 }
 
 }  // namespace
 
-TextLayout LayoutText(const std::vector<TextRun>& runs, const TextLayoutSettings& s, const TextMeasurer& m) {
-  std::vector<Piece> pieces = SplitPieces(runs);
+struct TextLayoutScratch::Buffers : Scratch {};
+
+TextLayoutScratch::TextLayoutScratch() : buffers(std::make_unique<Buffers>()) {}
+TextLayoutScratch::~TextLayoutScratch() = default;
+
+void LayoutText(const std::vector<TextRun>& runs, const TextLayoutSettings& s, const TextMeasurer& m, TextLayout& out,
+                TextLayoutScratch& scratch) {
+  Scratch& b = *scratch.buffers;
+  SplitPieces(runs, b.pieces);
   float size = std::max(1.0f, s.fontSize);
-  TextLayout out = LayoutAtSize(runs, pieces, s, size, m);
-  if (!s.bestFit || !out.overflows) return out;
+  LayoutAtSize(runs, b.pieces, s, size, m, b, out);
+  if (!s.bestFit || !out.overflows) return;
   // Largest whole pixel size that fits, by bisection between the minimum and the given size.
   float lo = std::min(std::max(1.0f, s.minFontSize), size), hi = size;
-  TextLayout best = LayoutAtSize(runs, pieces, s, lo, m);
-  if (best.overflows) return best;
+  LayoutAtSize(runs, b.pieces, s, lo, m, b, out);
+  if (out.overflows) return;
   while (hi - lo > 1) {
     float mid = std::floor((lo + hi) * 0.5f);
-    TextLayout t = LayoutAtSize(runs, pieces, s, mid, m);
-    if (t.overflows) hi = mid;
-    else {
+    LayoutAtSize(runs, b.pieces, s, mid, m, b, b.trial);
+    if (b.trial.overflows) {
+      hi = mid;
+    } else {
       lo = mid;
-      best = std::move(t);
+      std::swap(out, b.trial);
     }
   }
-  return best;
+}
+
+TextLayout LayoutText(const std::vector<TextRun>& runs, const TextLayoutSettings& s, const TextMeasurer& m) {
+  TextLayoutScratch scratch;
+  TextLayout out;
+  LayoutText(runs, s, m, out, scratch);
+  return out;
 }
 
 }  // namespace pk

@@ -2,6 +2,7 @@
 // Lays styled runs out in a box: word wrap, explicit line breaks, alignment, shrinking to fit.
 // Pure maths over a measuring interface, so it is tested without a GL context; the Text
 // component feeds it the renderer's font metrics.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,20 @@ class Draw2DMeasurer final : public TextMeasurer {
 };
 
 TextLayout LayoutText(const std::vector<TextRun>& runs, const TextLayoutSettings& settings, const TextMeasurer& measurer);
+
+// The buffers a layout works in, kept by whoever lays the same text out again and again (a
+// counter, a score), so that once they have grown a new layout allocates nothing.
+class TextLayoutScratch {
+ public:
+  TextLayoutScratch();
+  ~TextLayoutScratch();
+  TextLayoutScratch(const TextLayoutScratch&) = delete;
+  TextLayoutScratch& operator=(const TextLayoutScratch&) = delete;
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers;
+};
+// The same layout into `out`, reusing its runs and the scratch buffers.
+void LayoutText(const std::vector<TextRun>& runs, const TextLayoutSettings& settings, const TextMeasurer& measurer,
+                TextLayout& out, TextLayoutScratch& scratch);
 
 }  // namespace pk

@@ -134,5 +134,55 @@ TEST(TextLayout, EmptyTextStillPlacesTheCaret) {
   EXPECT_GT(lay.caretBottom, lay.caretTop);
 }
 
+void ExpectSameLayout(const TextLayout& a, const TextLayout& b) {
+  EXPECT_EQ(Lines(a), Lines(b));
+  ASSERT_EQ(a.runs.size(), b.runs.size());
+  for (size_t i = 0; i < a.runs.size(); ++i) {
+    EXPECT_FLOAT_EQ(a.runs[i].x, b.runs[i].x);
+    EXPECT_FLOAT_EQ(a.runs[i].baseline, b.runs[i].baseline);
+    EXPECT_EQ(a.runs[i].colored, b.runs[i].colored);
+  }
+  EXPECT_FLOAT_EQ(a.fontSize, b.fontSize);
+  EXPECT_FLOAT_EQ(a.textWidth, b.textWidth);
+  EXPECT_FLOAT_EQ(a.textHeight, b.textHeight);
+  EXPECT_EQ(a.lineCount, b.lineCount);
+  EXPECT_EQ(a.overflows, b.overflows);
+  EXPECT_FLOAT_EQ(a.caretX, b.caretX);
+  EXPECT_FLOAT_EQ(a.caretTop, b.caretTop);
+}
+
+// A text laid out again and again in the same buffers (a counter) keeps nothing of the last
+// layout: long after short, short after long, wrapped after best-fit, empty after all.
+TEST(TextLayout, LayingOutAgainInTheSameBuffersGivesAFreshLayout) {
+  TextLayoutSettings wide;
+  wide.width = 100;
+  wide.height = 500;
+  wide.fontSize = 20;
+  TextLayoutSettings fit = wide;
+  fit.height = 30;
+  fit.bestFit = true;
+  fit.minFontSize = 8;
+  const struct {
+    const char* text;
+    const TextLayoutSettings* s;
+  } sequence[] = {
+      {"Ну что, тебе понравилась\nигра?))", &wide},
+      {"1", &wide},
+      {"abcd <color=red>cd</color>ef gh", &fit},
+      {"длинная строка, которая не влезает в рамку", &fit},
+      {"Считаю овец: 12", &wide},
+      {"", &wide},
+      {"a b c d e f g h i j k l m n", &wide},
+  };
+  TextLayout out;
+  TextLayoutScratch scratch;
+  for (const auto& step : sequence) {
+    SCOPED_TRACE(step.text);
+    std::vector<TextRun> runs = ParseRichText(step.text);
+    LayoutText(runs, *step.s, MonoMeasurer{}, out, scratch);
+    ExpectSameLayout(out, Lay(step.text, *step.s));
+  }
+}
+
 }  // namespace
 }  // namespace pk

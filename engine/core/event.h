@@ -92,8 +92,10 @@ class Event {
         l.removed = true;
         continue;
       }
-      auto fn = l.fn;  // the listener may remove itself and be pruned by a nested publication
-      fn(args...);
+      // Held while it runs: a listener that subscribes another may move the list. Sharing it
+      // makes publishing allocate nothing, where copying the function would.
+      const std::shared_ptr<const std::function<void(Args...)>> fn = l.fn;
+      (*fn)(args...);
     }
     --publishing_;
     Prune();
@@ -111,14 +113,14 @@ class Event {
   struct Listener {
     uint64_t id = 0;
     Handle<Component> owner;  // null: held by a Subscription
-    std::function<void(Args...)> fn;
+    std::shared_ptr<const std::function<void(Args...)>> fn;
     bool removed = false;
   };
 
   uint64_t Add(Handle<Component> owner, std::function<void(Args...)> fn) {
     Prune();
     const uint64_t id = ++nextId_;
-    listeners_.push_back(Listener{id, owner, std::move(fn), false});
+    listeners_.push_back(Listener{id, owner, std::make_shared<const std::function<void(Args...)>>(std::move(fn)), false});
     return id;
   }
   void Remove(uint64_t id) {

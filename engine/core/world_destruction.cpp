@@ -32,7 +32,8 @@ void World::MarkDestroy(Object& o) {
   if (o.destroyPending_) return;
   o.destroyPending_ = true;
   destroyQueue_.push_back(&o);
-  std::vector<Object*> stack(o.childPtrs_.begin(), o.childPtrs_.end());
+  std::vector<Object*>& stack = markScratch_;
+  stack.assign(o.childPtrs_.begin(), o.childPtrs_.end());
   while (!stack.empty()) {
     Object* c = stack.back();
     stack.pop_back();

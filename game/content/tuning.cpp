@@ -131,11 +131,11 @@ Result<Tuning> ReadTuning(const std::string& path, const std::string& shown) {
 namespace {
 std::mutex gMutex;
 std::string gCurrentDir;
-}  // namespace
+const Tuning* gCurrent = nullptr;  // gCurrentDir's tuning once asked for: asked every frame, found once
 
-const Tuning& TuningOf(const std::string& contentDir) {
-  static std::map<std::string, Tuning> cache;
-  std::lock_guard lock(gMutex);
+// With gMutex held.
+const Tuning& TuningOfLocked(const std::string& contentDir) {
+  static std::map<std::string, Tuning> cache;  // its entries stay where they are
   auto it = cache.find(contentDir);
   if (it == cache.end()) {
     const std::string path = (std::filesystem::path(contentDir) / kTuningFile).string();
@@ -145,19 +145,23 @@ const Tuning& TuningOf(const std::string& contentDir) {
   }
   return it->second;
 }
+}  // namespace
+
+const Tuning& TuningOf(const std::string& contentDir) {
+  std::lock_guard lock(gMutex);
+  return TuningOfLocked(contentDir);
+}
 
 const Tuning& CurrentTuning() {
-  std::string dir;
-  {
-    std::lock_guard lock(gMutex);
-    dir = gCurrentDir.empty() ? BuiltInDir() : gCurrentDir;
-  }
-  return TuningOf(dir);
+  std::lock_guard lock(gMutex);
+  if (!gCurrent) gCurrent = &TuningOfLocked(gCurrentDir.empty() ? BuiltInDir() : gCurrentDir);
+  return *gCurrent;
 }
 
 void UseTuningOf(const pk::Settings& settings) {
   std::lock_guard lock(gMutex);
   gCurrentDir = Dir(settings);
+  gCurrent = nullptr;
 }
 
 }  // namespace pufkin::content

@@ -41,6 +41,8 @@ void ActionSleep::OnDisable() {
   if (pk::AudioSource* m = nightMusic.Get()) m->Pause();
   Show(shadow, false);
   if (pk::SpriteRenderer* b = turnButton.Get()) b->sprite.texture = spriteOff;
+  // Notes still in the air are not there when the action opens again.
+  for (const pk::Handle<pk::Object>& n : notes_) Show(n, false);
 }
 
 void ActionSleep::Wake() {
@@ -86,20 +88,38 @@ void ActionSleep::Tick(float deltaTime) {
   if (notePrefab) {
     float x = static_cast<float>(world().random().Range(-3000, 3000)) / 1000.0f * noteSpread;
     float y = static_cast<float>(world().random().Range(-3500, 4000)) / 1000.0f * noteSpread;
-    pk::Object* note = world().Instantiate("Note", notePrefab, &object());
+    pk::Object* note = NextNote();
     note->SetPosition({x, y, -3});
     note->localRotation = pk::Quat::Identity();
     if (!sprites.empty())
       if (auto* sr = note->GetComponent<pk::SpriteRenderer>())
         sr->sprite.texture = sprites[static_cast<size_t>(world().random().Range(0, static_cast<int>(sprites.size())))];
-    world().Destroy(note, kNoteLife);
   }
+}
+
+pk::Object* ActionSleep::NextNote() {
+  for (const pk::Handle<pk::Object>& h : notes_)
+    if (pk::Object* n = h.Get(); n && !n->activeSelf()) {
+      if (Note* note = n->GetComponent<Note>()) note->Restart();
+      n->SetActive(true);
+      return n;
+    }
+  pk::Object* n = world().Instantiate("Note", notePrefab, &object());
+  if (Note* note = n->GetComponent<Note>()) {
+    note->Keep(kNoteLife);
+    std::erase_if(notes_, [](const pk::Handle<pk::Object>& h) { return !h.Get(); });
+    notes_.emplace_back(n);
+  } else {
+    world().Destroy(n, kNoteLife);  // a note without its behaviour just goes
+  }
+  return n;
 }
 
 void ActionSleep::Dump(nlohmann::json& out) const {
   out["isSleep"] = isSleep_;
   out["timer"] = timer_;
   out["ticks"] = ticks_;
+  out["notes"] = notes_.size();
   pk::Object* s = shadow.Get();
   out["shadow"] = s && s->activeSelf();
   pk::Object* b = brumkaSleep.Get();
@@ -136,14 +156,27 @@ void LightSwitcher::Dump(nlohmann::json& out) const { out["isActive"] = isActive
 void Note::Dump(nlohmann::json& out) const {
   out["speed"] = speed;
   out["a"] = a_;
+  out["age"] = age_;
 }
 
-void Note::Start() { world().Destroy(&object(), 3); }
+void Note::Keep(float life) { life_ = life; }
+
+void Note::Restart() {
+  a_ = 1;
+  age_ = 0;
+}
+
+// A note on its own goes after three seconds.
+void Note::Start() {
+  if (life_ <= 0) world().Destroy(&object(), 3);
+}
 
 void Note::Update(const pk::Time& time) {
   a_ -= time.deltaTime;
   object().SetPosition(object().position() + object().up() * (time.deltaTime * speed));
   if (auto* sr = object().GetComponent<pk::SpriteRenderer>()) sr->color = pk::Color(1, 1, 1, std::max(0.0f, a_));
+  age_ += time.deltaTime;
+  if (life_ > 0 && age_ >= life_) object().SetActive(false);
 }
 
 }  // namespace pufkin

@@ -54,9 +54,13 @@ class ActionSleep final : public pk::Component {
 
  private:
   void Wake();
+  pk::Object* NextNote();
   float timer_ = 0;
   bool isSleep_ = false;
   int ticks_ = 0;
+  // The notes made so far: one that has floated away hides and is sent again, so a long sleep
+  // makes four and no more.
+  std::vector<pk::Handle<pk::Object>> notes_;
 };
 
 // The light switch: a tap toggles sleep; while not marked active, it pulses.
@@ -83,6 +87,10 @@ class Note final : public pk::Component {
  public:
   float speed = 1;
   float alpha() const { return a_; }
+  // Kept by its maker for another flight: after `life` seconds it hides instead of going.
+  void Keep(float life);
+  // Another flight from the start, at full strength.
+  void Restart();
   void Dump(nlohmann::json& out) const override;
 
  protected:
@@ -91,6 +99,8 @@ class Note final : public pk::Component {
 
  private:
   float a_ = 1;
+  float age_ = 0;
+  float life_ = 0;  // 0: not kept
 };
 
 }  // namespace pufkin

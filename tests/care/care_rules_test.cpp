@@ -338,6 +338,40 @@ TEST(Sleep, MusicIsMutedForTheWholeActionAndComesBackAfter) {
   EXPECT_FALSE(w.sleep->shadow.Get()->activeSelf());
 }
 
+// A note floats for two seconds and one comes every half second: a long sleep keeps about
+// four in the air and sends the same ones again; closing the action takes them all away.
+TEST(Sleep, ALongSleepSendsTheSameFewNotesAgain) {
+  SleepWorld w;
+  w.obj->SetActive(true);
+  w.sleep->_Turn_();
+  std::vector<Note*> notes;
+  size_t most = 0;
+  for (int i = 0; i < 1500; ++i) {  // half a minute at 50 frames a second
+    w.Frame();
+    notes.clear();
+    w.world.FindObjectsOfType<Note>(notes);
+    most = std::max(most, notes.size());
+    for (Note* n : notes) {
+      nlohmann::json d;
+      n->Dump(d);
+      ASSERT_LT(d["age"].get<float>(), ActionSleep::kNoteLife + 0.05f) << "frame " << i;
+    }
+  }
+  EXPECT_GE(most, 4u);
+  EXPECT_LE(most, 5u);
+  std::vector<Note*> all;
+  w.world.FindObjectsOfType<Note>(all, true);
+  EXPECT_LE(all.size(), 5u) << "made anew instead of sent again";
+  nlohmann::json dump;
+  w.sleep->Dump(dump);
+  EXPECT_EQ(dump["notes"], all.size());
+  w.obj->SetActive(false);
+  w.obj->SetActive(true);
+  notes.clear();
+  w.world.FindObjectsOfType<Note>(notes);
+  EXPECT_TRUE(notes.empty()) << "last time's notes are not in the air when it opens again";
+}
+
 // --- the fish and the selector
 
 TEST(Fish, SwimsAwayFromTheSideItStartsOnAndTurnsWhenTapped) {

@@ -162,19 +162,62 @@ void CoinPlus::Update(const pk::Time& t) {
 // --- SnakeTrail
 
 void SnakeTrail::Update(const pk::Time& t) {
+  for (Dot& d : dots_) {
+    pk::Object* o = d.object.Get();
+    if (!o || !o->activeSelf()) continue;
+    d.age += t.deltaTime;
+    if (d.age >= lasts) o->SetActive(false);
+  }
   pk::Object* h = head.Get();
   if (!h || !dot.texture) return;
   timer_ += t.deltaTime;
   if (timer_ < every) return;
   timer_ = 0;
-  pk::Object* d = world().CreateObject("TrailDot", &object());
+  pk::Object* d = NextDot();
   d->SetPosition(h->position() + pk::Vec3{0, 0, 0.5f});
-  auto* r = d->AddComponent<pk::SpriteRenderer>(dot);
-  r->size = {0.34f, 0.34f};
+  d->localScale = pk::Vec3::One();
+  auto* r = d->GetComponent<pk::SpriteRenderer>();
+  r->sprite = dot;
   r->color = color;
-  r->sortingOrder = 4;
+  world().KillTweens(*d);
   world().TweenScale(*d, pk::Vec3::One() * 0.35f, lasts);
-  world().Destroy(d, lasts);
+}
+
+pk::Object* SnakeTrail::NextDot() {
+  // The oldest dot, when it has faded; else one more.
+  if (!dots_.empty()) {
+    Dot& oldest = dots_[next_ % dots_.size()];
+    if (pk::Object* o = oldest.object.Get(); o && !o->activeSelf()) {
+      next_ = (next_ + 1) % dots_.size();
+      oldest.age = 0;
+      o->SetActive(true);
+      return o;
+    }
+  }
+  pk::Object* o = world().CreateObject("TrailDot", &object());
+  auto* r = o->AddComponent<pk::SpriteRenderer>(dot);
+  r->size = {0.34f, 0.34f};
+  r->sortingOrder = 4;
+  // In the ring just before the oldest, so that the ring stays in the order the dots were put down.
+  std::erase_if(dots_, [](const Dot& d) { return !d.object.Get(); });
+  const size_t at = dots_.empty() ? 0 : next_ % dots_.size();
+  dots_.insert(dots_.begin() + static_cast<long>(at), Dot{o, 0});
+  next_ = (at + 1) % dots_.size();
+  return o;
+}
+
+void SnakeTrail::OnDisable() {
+  // A trail left behind is not there when the game opens again.
+  for (Dot& d : dots_)
+    if (pk::Object* o = d.object.Get()) o->SetActive(false);
+}
+
+void SnakeTrail::Dump(nlohmann::json& out) const {
+  size_t shown = 0;
+  for (const Dot& d : dots_)
+    if (const pk::Object* o = d.object.Get(); o && o->activeSelf()) ++shown;
+  out["dots"] = dots_.size();
+  out["shown"] = shown;
 }
 
 // --- KeepUpright

@@ -102,10 +102,22 @@ class SnakeTrail final : public pk::Component {
   float every = 0.07f;   // seconds between two dots
   float lasts = 0.55f;   // seconds a dot takes to fade
 
+  void Dump(nlohmann::json& out) const override;
+
  protected:
   void Update(const pk::Time& t) override;
+  void OnDisable() override;
 
  private:
+  // The dots made so far, in a ring: one that has faded hides and is put down again, so the
+  // trail makes its few dots once and then nothing while the snake runs.
+  struct Dot {
+    pk::Handle<pk::Object> object;
+    float age = 0;
+  };
+  pk::Object* NextDot();
+  std::vector<Dot> dots_;
+  size_t next_ = 0;
   float timer_ = 0;
 };
 

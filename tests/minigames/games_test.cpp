@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,31 @@ TEST_F(Snake, ALollipopPaysCoinsLevelPointsAndFunOnce) {
   Seconds(1);
   EXPECT_EQ(taken.Get(), nullptr);
   EXPECT_EQ(All<Spinner>().size(), before.size());
+}
+
+// The trail behind him puts a dot down every few hundredths of a second and each fades in about
+// half a second: a long run keeps the same few dots, each shown only while it fades, and
+// leaving the game leaves no trail for the next time.
+TEST_F(Snake, TheTrailSendsTheSameFewDotsAgain) {
+  SnakeTrail* trail = w.world.FindObjectOfType<SnakeTrail>();
+  ASSERT_NE(trail, nullptr);
+  const size_t most = static_cast<size_t>(std::ceil(trail->lasts / trail->every)) + 1;
+  for (int i = 0; i < 20; ++i) {
+    Seconds(0.5f);
+    nlohmann::json d;
+    trail->Dump(d);
+    ASSERT_GE(d["shown"].get<size_t>(), most - 3) << "a trail behind a running snake";
+    ASSERT_LE(d["shown"].get<size_t>(), most);
+  }
+  nlohmann::json d;
+  trail->Dump(d);
+  EXPECT_LE(d["dots"].get<size_t>(), most) << "made anew instead of put down again";
+  pages->_ChooseGame_(-1);
+  Frames(1);
+  pages->_ChooseGame_(3);
+  Frames(1);
+  trail->Dump(d);
+  EXPECT_LE(d["shown"].get<size_t>(), 1u);
 }
 
 // The two page games by their rules: apple aim scores on the apple and ends on a miss; catch

@@ -11,9 +11,18 @@ void ClipPlayer::Play() {
     Stop();
     return;
   }
-  if (clip != playingClip_) {
+  if (clip != playingClip_ || !binding_) {
     playingClip_ = clip;
-    binding_.Bind(object(), {playingClip_}, object().Path());
+    binding_ = nullptr;
+    for (Bound& b : bound_)
+      if (b.clip == clip) binding_ = b.binding.get();
+    if (!binding_) {
+      // The bones' values now are the rest pose of what this clip leaves alone.
+      auto binding = std::make_unique<detail::PoseBinding>();
+      binding->Bind(object(), {playingClip_}, object().Path());
+      binding_ = binding.get();
+      bound_.push_back({clip, std::move(binding)});
+    }
   }
   time_ = 0;
   playing_ = true;
@@ -23,11 +32,11 @@ void ClipPlayer::Play() {
 void ClipPlayer::Stop() { playing_ = false; }
 
 void ClipPlayer::Evaluate(float dt) {
-  if (!playing_ || !playingClip_) return;
+  if (!playing_ || !playingClip_ || !binding_) return;
   time_ += dt * speed;
-  binding_.RestPose(pose_);
-  binding_.Sample(*playingClip_, playingClip_->LocalTime(time_), pose_);
-  binding_.Apply(pose_);
+  binding_->RestPose(pose_);
+  binding_->Sample(*playingClip_, playingClip_->LocalTime(time_), pose_);
+  binding_->Apply(pose_);
 }
 
 void ClipPlayer::Start() {

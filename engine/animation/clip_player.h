@@ -2,7 +2,9 @@
 // Plays one clip at a time on its object and the bones below it: no states, no blending. The
 // clip can be swapped at any time; Play() starts the current clip from its beginning. Looping
 // clips run until stopped; one-shot clips hold their last frame.
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/pose_binding.h"
@@ -39,8 +41,15 @@ class ClipPlayer final : public Component {
   void Update(const Time& time) override;
 
  private:
+  // A binding for each clip played so far: a player that swaps between two clips (a mouth
+  // talking and shut) finds its bones once, not at every swap.
+  struct Bound {
+    AnimationClipPtr clip;
+    std::unique_ptr<detail::PoseBinding> binding;
+  };
+  std::vector<Bound> bound_;
   AnimationClipPtr playingClip_;
-  detail::PoseBinding binding_;
+  detail::PoseBinding* binding_ = nullptr;  // playingClip_'s, in bound_
   detail::Pose pose_;
   float time_ = 0;
   bool playing_ = false;

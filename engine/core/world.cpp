@@ -150,13 +150,19 @@ void World::RefreshActive(Object& o, bool parentActive) {
       if (!self.Get() || o.activeInHierarchy_ != now) return;
     }
   }
-  std::vector<Handle<Object>> kids(o.childPtrs_.begin(), o.childPtrs_.end());
-  for (auto& k : kids) {
-    Object* child = k.Get();
+  // The children as they are now, on a stack shared by the whole walk (a callback may move or
+  // destroy one, or switch another tree): each level works on its own stretch of it by index and
+  // gives it back, so switching a tree allocates nothing once the stack has grown.
+  const size_t start = refreshStack_.size();
+  refreshStack_.insert(refreshStack_.end(), o.childPtrs_.begin(), o.childPtrs_.end());
+  const size_t end = refreshStack_.size();
+  for (size_t i = start; i < end; ++i) {
+    Object* child = refreshStack_[i].Get();
     if (!child || child->parent_ != &o) continue;
     RefreshActive(*child, o.activeInHierarchy_);
-    if (o.activeInHierarchy_ != now) return;
+    if (o.activeInHierarchy_ != now) break;
   }
+  refreshStack_.resize(start);
 }
 
 void World::ActivateComponent(Component& c) {

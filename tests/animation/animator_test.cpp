@@ -237,6 +237,13 @@ TEST(ClipPlayerTest, SwitchingTheClipAndPlayingRestartsOnTheNewOne) {
   player->clip = shut;
   player->Play();
   EXPECT_NEAR(mouth->localScale.y, 0.1f, 1e-5f) << "Play shows the new clip's first frame at once";
+
+  // And back: the clip played before moves the mouth as it did.
+  player->clip = talk;
+  player->Play();
+  EXPECT_NEAR(mouth->localScale.y, 0.2f, 1e-5f);
+  for (int i = 0; i < 12; ++i) world.Frame(kFrame);
+  EXPECT_NEAR(mouth->localScale.y, 1.0f, 0.05f);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
 #include "game/care/action_shower.h"
+#include "game/care/action_sleep.h"
 #include "game/room/main_controller.h"
+#include "game/room/pufkin_greeting.h"
 #include "game/scenes/scenes.h"
 #include "game/sound/music_player.h"
 #include "game/state/save_manager.h"
@@ -94,8 +96,9 @@ TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
 }
 
 // Each care action as the player keeps it running: feeding with food on the plates, the shower
-// on (the sponge's outline of Pufkin is a resting polygon), the games box and the touch action.
-// Sleep is left out: it sends up a note every so often, a new object each time.
+// on (the sponge's outline of Pufkin is a resting polygon), the games box, the touch action and
+// sleep with the light off (a note floats up every half second, the level points and the sleep
+// need grow).
 TEST(SteadyFrame, TheCareActionsAllocateNothing) {
   RunningRoom room;
   MainController* controller = MainController::Instance.Get();
@@ -103,11 +106,18 @@ TEST(SteadyFrame, TheCareActionsAllocateNothing) {
   if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
   for (const char* food : {"Конфета", "Яблоко", "Банан"}) SaveManager::AddFoodItem(food, 5);
   for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
-  for (ActionType action : {ActionType::Food, ActionType::Shower, ActionType::Smile, ActionType::Fap}) {
+  // Pufkin's hello when the room opens (his voice line loaded, a line in the log) is an event of
+  // the start, not of a running action.
+  for (int i = 0; i < 1200 && !PufkinGreeting::greetedThisRun; ++i) room.Frame();
+  for (ActionType action : {ActionType::Food, ActionType::Shower, ActionType::Smile, ActionType::Fap, ActionType::Sleep}) {
     controller->SetActiveAction(action, false);
     if (action == ActionType::Shower)
       if (auto* tap = room.world.FindObjectOfType<ShowerSwitcher>()) tap->Toggle();
-    for (int i = 0; i < 120; ++i) room.Frame();  // the action's pop-in, its glyphs and pictures
+    if (action == ActionType::Sleep)
+      if (auto* sleep = room.world.FindObjectOfType<ActionSleep>()) sleep->_Turn_();
+    // The action's pop-in, its glyphs and pictures; asleep, the notes that float at once and the
+    // digits of the level points as they count up.
+    for (int i = 0; i < (action == ActionType::Sleep ? 600 : 120); ++i) room.Frame();
     constexpr int kFrames = 200;
     long before = bench::Allocations();
     for (int i = 0; i < kFrames; ++i) room.Frame();

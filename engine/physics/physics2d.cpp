@@ -96,13 +96,20 @@ bool SameLocalGeometry(const Collider2D& c, const b2Transform& xf, const std::ve
   float area = 0;
   for (int i = 0; i < 4; ++i) area += pts[i].x * pts[(i + 1) % 4].y - pts[(i + 1) % 4].x * pts[i].y;
   if (area < 0) std::reverse(std::begin(pts), std::end(pts));
-  for (int i = 0; i < 4; ++i) {
-    const b2Vec2 l = b2MulT(xf, ToB2(pts[i]));
-    if (std::fabs(l.x - built[static_cast<size_t>(1 + 2 * i)]) > kGeometryTolerance ||
-        std::fabs(l.y - built[static_cast<size_t>(2 + 2 * i)]) > kGeometryTolerance)
-      return false;
+  b2Vec2 local[4];
+  for (int i = 0; i < 4; ++i) local[i] = b2MulT(xf, ToB2(pts[i]));
+  // The same corners from another one on are the same box: a box turned to face the other way
+  // (a fish's scale flipped) starts its round at the opposite corner.
+  for (int start = 0; start < 4; ++start) {
+    bool same = true;
+    for (int i = 0; i < 4 && same; ++i) {
+      const b2Vec2 l = local[(start + i) % 4];
+      same = std::fabs(l.x - built[static_cast<size_t>(1 + 2 * i)]) <= kGeometryTolerance &&
+             std::fabs(l.y - built[static_cast<size_t>(2 + 2 * i)]) <= kGeometryTolerance;
+    }
+    if (same) return true;
   }
-  return true;
+  return false;
 }
 
 struct Collect : b2QueryCallback {

@@ -155,16 +155,27 @@ TEST(SteadyFrame, TwoDimensionalPhysicsStepsAllocateNothing) {
   auto* swim = fish->AddComponent<pk::RigidBody2D>();
   swim->gravityScale = 0;
   fish->AddComponent<pk::CircleCollider2D>()->radius = 0.3f;
+  // The aquarium's fish: a tap box with no body, moved every frame and turned to face the way
+  // it swims (its scale flipped), which leaves the same box.
+  pk::Object* tappable = w.CreateObject("TapFish");
+  tappable->localPosition = {4, -6, 0};
+  tappable->AddComponent<pk::BoxCollider2D>()->size = {1.2f, 0.6f};
+  int frame = 0;
+  auto step = [&] {
+    tappable->localPosition.x += 0.02f;
+    if (++frame % 40 == 0) tappable->localScale.x = -tappable->localScale.x;
+    w.Frame(pk::kFixedStepMicros);
+  };
   // Warm-up: the fish crosses the zone once (enter and exit), the balls settle.
   swim->SetVelocity({4, 0});
-  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);
+  for (int i = 0; i < 150; ++i) step();
   swim->SetVelocity({-4, 0});
-  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);
+  for (int i = 0; i < 150; ++i) step();
   ASSERT_GT(w.GetService<pk::Physics2D>()->bodyCount(), 4u);
 
   swim->SetVelocity({4, 0});
   long before = bench::Allocations();
-  for (int i = 0; i < 150; ++i) w.Frame(pk::kFixedStepMicros);  // through the zone again
+  for (int i = 0; i < 150; ++i) step();  // through the zone again, the tap box turning
   EXPECT_EQ(bench::Allocations() - before, 0);
 }
 

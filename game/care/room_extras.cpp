@@ -126,10 +126,12 @@ void Fish::Dump(nlohmann::json& out) const {
 // --- FishSpawner
 
 void FishSpawner::Start() {
-  for (int i = 0; i < keepReady && fishPrefab; ++i) {
-    pk::Object* fish = world().Instantiate("Fish", fishPrefab, &object());
-    if (Fish* f = fish->GetComponent<Fish>()) TakeBack(*f);
-  }
+  // All made under the spawner first, so that its list of children has room for every one of
+  // them swimming at once and sending one out later never grows it.
+  std::vector<Fish*> made;
+  for (int i = 0; i < keepReady && fishPrefab; ++i)
+    if (Fish* f = world().Instantiate("Fish", fishPrefab, &object())->GetComponent<Fish>()) made.push_back(f);
+  for (Fish* f : made) TakeBack(*f);
   StartRoutine(Spawn());
 }
 

@@ -334,8 +334,8 @@ void BuildFish(RoomParts& parts) {
   spawner->zBack = 2.6f;
   spawner->zFor = 1.6f;
   // About five swim at a time (one sets off every one to four seconds and crosses in eight to
-  // fourteen); a few more are made only if ever needed.
-  spawner->keepReady = 6;
+  // fourteen); nine cover a run of quick starts, and one more is made only if ever needed.
+  spawner->keepReady = 9;
   pk::AudioClipPtr splash = LoadSound(world, "sounds/fish");
   spawner->fishPrefab = [splash](pk::Object& root) {
     AddSprite(root, nullptr, {0.8f, 0.4f}, 2);

@@ -74,9 +74,8 @@ TEST(SteadyFrame, TheRoomWithHudMusicAndADialogAllocatesNothing) {
   room.world.FindObjectsOfType<MusicPlayer>(players);
   ASSERT_EQ(players.size(), 1u);
   players[0]->PlayMusic(0);
-  // The fish spawner makes a new fish (an object tree with its shapes) every few seconds: making
-  // objects allocates by nature and is not a steady frame, so it rests while frames are counted.
-  if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
+  // The aquarium's fish swim on: the ones that swam out are sent again, nothing new is made.
+  ASSERT_TRUE(room.world.Find("Room3D/FishSpawner"));
   // Warm-up: the dialog's pop-in, glyphs entering the atlas, the first music buffers, uploads.
   for (int i = 0; i < 120; ++i) room.Frame();
   // Pictures of screens not on show are painted by a worker after the first frames; its work is
@@ -103,7 +102,6 @@ TEST(SteadyFrame, TheCareActionsAllocateNothing) {
   RunningRoom room;
   MainController* controller = MainController::Instance.Get();
   ASSERT_TRUE(controller) << "the room did not load";
-  if (pk::Object* spawner = room.world.Find("Room3D/FishSpawner")) spawner->SetActive(false);
   for (const char* food : {"Конфета", "Яблоко", "Банан"}) SaveManager::AddFoodItem(food, 5);
   for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
   // Pufkin's hello when the room opens (his voice line loaded, a line in the log) is an event of

@@ -20,6 +20,12 @@ void Show(const pk::Handle<pk::Object>& h, bool on) {
 }
 }  // namespace
 
+void ActionSleep::Start() {
+  if (!notePrefab) return;
+  for (int i = 0; i < kNotesReady; ++i)
+    if (pk::Object* n = MakeNote(); n->GetComponent<Note>()) n->SetActive(false);
+}
+
 void ActionSleep::OnEnable() {
   const std::vector<pk::AudioClipPtr>& lines = SaveManager::expilicit() && !moment18.empty() ? moment18 : moment;
   SoundManager* sound = SoundManager::Instance.Get();
@@ -104,6 +110,10 @@ pk::Object* ActionSleep::NextNote() {
       n->SetActive(true);
       return n;
     }
+  return MakeNote();
+}
+
+pk::Object* ActionSleep::MakeNote() {
   pk::Object* n = world().Instantiate("Note", notePrefab, &object());
   if (Note* note = n->GetComponent<Note>()) {
     note->Keep(kNoteLife);

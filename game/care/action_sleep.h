@@ -38,6 +38,8 @@ class ActionSleep final : public pk::Component {
   static constexpr int kPointsPerTick = 70;
   static constexpr float kNoPointsFrom = 99;
   static constexpr float kNoteLife = 2;
+  // As many notes as are ever in the air at once, made when the action first opens.
+  static constexpr int kNotesReady = static_cast<int>(kNoteLife / kTickSeconds) + 1;
 
   void _Turn_();
   bool isSleep() const { return isSleep_; }
@@ -48,6 +50,7 @@ class ActionSleep final : public pk::Component {
   void Dump(nlohmann::json& out) const override;
 
  protected:
+  void Start() override;
   void OnEnable() override;
   void OnDisable() override;
   void Update(const pk::Time& time) override { Tick(time.deltaTime); }
@@ -55,11 +58,12 @@ class ActionSleep final : public pk::Component {
  private:
   void Wake();
   pk::Object* NextNote();
+  pk::Object* MakeNote();
   float timer_ = 0;
   bool isSleep_ = false;
   int ticks_ = 0;
-  // The notes made so far: one that has floated away hides and is sent again, so a long sleep
-  // makes four and no more.
+  // The notes: made when the action first opens, one that has floated away hides and is sent
+  // again, so a sleep makes none.
   std::vector<pk::Handle<pk::Object>> notes_;
 };
 

@@ -27,6 +27,7 @@
 #include "engine/physics/physics3d.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/sdl_platform.h"
+#include "engine/core/frame_pacing.h"
 #include "engine/render/renderer.h"
 #include "engine/store/key_value_store.h"
 #include "engine/ui/ui_service.h"
@@ -336,12 +337,16 @@ int64_t Game::RunRealTimeLoop() {
   constexpr int64_t kMaxFrameMicros = 250000;
   int64_t frames = 0;
   auto last = Clock::now();
+  // From the second second on (the first holds the start), for the line at the end.
+  constexpr int64_t kPacingFrom = 60;
+  pk::FramePacing pacing;
   while (!stopRequested.load()) {
     const auto start = Clock::now();
     if (!platform_->PumpEvents(*world_)) break;
     int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(start - last).count();
     last = start;
     if (frames == 0) us = 0;
+    if (frames > kPacingFrom) pacing.Add(us);
     world_->Frame(std::min(us, kMaxFrameMicros));
     platform_->Present(*world_);
     ++frames;
@@ -352,6 +357,10 @@ int64_t Game::RunRealTimeLoop() {
     const auto due = start + std::chrono::microseconds(pk::kMicrosPerSecond / fps);
     if (Clock::now() < due) std::this_thread::sleep_until(due);
   }
+  if (pacing.count() > 0)
+    pk::Log::Info("Frame pacing over ", pacing.count(), " frames after the first second: frame to frame median ",
+                  pacing.PercentileMs(0.5), " ms, 99th percentile ", pacing.PercentileMs(0.99), " ms, longest ",
+                  pacing.longestMs(), " ms");
   return frames;
 }
 

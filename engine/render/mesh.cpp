@@ -60,6 +60,7 @@ void DiscFan(Mesh& m, Vec3 center, Vec3 normal, float radius, int segments, bool
 
 std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m) {
   OrientOutward(*m);
+  m->Trim();
   return m;
 }
 
@@ -84,6 +85,7 @@ void AddRoundLods(Mesh& m, int cols, int rows) {
     float segments = std::min(static_cast<float>(cols) / step, 2.0f * rows / step);
     m.AddGridLod(cols, Every(cols, step), Every(rows, step), MaxRadiusFor(segments));
   }
+  m.Trim();
 }
 
 }  // namespace
@@ -196,6 +198,17 @@ SubMesh Mesh::LodFor(float radiusPx) const {
   return GetSubMesh(0);
 }
 
+void Mesh::Trim() {
+  positions.shrink_to_fit();
+  normals.shrink_to_fit();
+  uvs.shrink_to_fit();
+  colors.shrink_to_fit();
+  indices.shrink_to_fit();
+  submeshes.shrink_to_fit();
+  lodIndices_.shrink_to_fit();
+  lods_.shrink_to_fit();
+}
+
 void Mesh::AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows, float maxRadiusPx,
                       uint32_t firstVertex, bool extendLast) {
   if (!submeshes.empty() || keptCols.size() < 2 || keptRows.size() < 2) return;
@@ -294,6 +307,7 @@ std::shared_ptr<Mesh> Mesh::Capsule(float radius, float height, int segments, in
     float round = std::min(static_cast<float>(segments) / step, 4.0f * capRings / step);
     m->AddGridLod(segments, Every(segments, step), rowsKept, MaxRadiusFor(round) * bounding);
   }
+  m->Trim();
   return m;
 }
 
@@ -380,6 +394,7 @@ std::shared_ptr<Mesh> Mesh::RoundedBox(Vec3 size, float radius, int seg) {
         m->AddGridLod(n, kept, kept, maxPx, static_cast<uint32_t>(face * (n + 1) * (n + 1)), face > 0);
     }
   }
+  m->Trim();
   return m;
 }
 
@@ -437,6 +452,7 @@ std::shared_ptr<Mesh> Mesh::Torus(float R, float r, int segments, int sides) {
                                  MaxRadiusFor(static_cast<float>(sides) / rowStep) / tubeShare);
     m->AddGridLod(segments, Every(segments, colStep), Every(sides, rowStep), maxPx);
   }
+  m->Trim();
   return m;
 }
 

@@ -72,6 +72,9 @@ class Mesh {
   // `extendLast` the grid's triangles join the last level instead (a shape of several grids).
   void AddGridLod(int cols, const std::vector<int>& keptCols, const std::vector<int>& keptRows,
                   float maxRadiusPx, uint32_t firstVertex = 0, bool extendLast = false);
+  // Gives back what the arrays hold beyond their size (a builder's growth by doubling): a mesh
+  // keeps its arrays for as long as it lives, drawn or not.
+  void Trim();
   // Call after editing the arrays so the GPU copy is refreshed.
   void MarkDirty() {
     dirty_ = true;

@@ -47,6 +47,7 @@ size_t MergeStaticMeshes(Object& root, const StaticBatchOptions& options) {
       mr->SetEnabled(false);
       ++merged;
     }
+    mesh->Trim();
     batch->AddComponent<MeshRenderer>(std::move(mesh), group.material);
   }
   return merged;

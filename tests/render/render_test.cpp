@@ -1031,6 +1031,10 @@ TEST(MeshLevels, CoarserLevelsCoverTheSameShapeWithFewerTriangles) {
     const Mesh& m = *c.mesh;
     ASSERT_TRUE(m.hasLods());
     EXPECT_NEAR(m.lodRadius(), c.radius, 1e-3f);
+    // Built to size: a mesh keeps its arrays all its life (the wardrobe's, never worn, too).
+    EXPECT_EQ(m.positions.capacity(), m.positions.size());
+    EXPECT_EQ(m.indices.capacity(), m.indices.size());
+    EXPECT_EQ(m.lodIndices().capacity(), m.lodIndices().size());
     uint32_t lastCount = static_cast<uint32_t>(m.indices.size());
     float lastLimit = 1e9f;
     for (const Mesh::Lod& lod : m.lods()) {

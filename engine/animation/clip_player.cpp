@@ -17,6 +17,8 @@ void ClipPlayer::Play() {
     for (Bound& b : bound_)
       if (b.clip == clip) binding_ = b.binding.get();
     if (!binding_) {
+      // A few are kept (a player given ever new clips would otherwise keep them all).
+      if (bound_.size() >= kKeptBindings) bound_.erase(bound_.begin());
       // The bones' values now are the rest pose of what this clip leaves alone.
       auto binding = std::make_unique<detail::PoseBinding>();
       binding->Bind(object(), {playingClip_}, object().Path());

@@ -47,6 +47,7 @@ class ClipPlayer final : public Component {
     AnimationClipPtr clip;
     std::unique_ptr<detail::PoseBinding> binding;
   };
+  static constexpr size_t kKeptBindings = 4;
   std::vector<Bound> bound_;
   AnimationClipPtr playingClip_;
   detail::PoseBinding* binding_ = nullptr;  // playingClip_'s, in bound_

@@ -184,25 +184,19 @@ void SnakeTrail::Update(const pk::Time& t) {
 }
 
 pk::Object* SnakeTrail::NextDot() {
-  // The oldest dot, when it has faded; else one more.
-  if (!dots_.empty()) {
-    Dot& oldest = dots_[next_ % dots_.size()];
-    if (pk::Object* o = oldest.object.Get(); o && !o->activeSelf()) {
-      next_ = (next_ + 1) % dots_.size();
-      oldest.age = 0;
+  // A dot that has faded goes down again; one more only while all of them still show.
+  for (Dot& d : dots_)
+    if (pk::Object* o = d.object.Get(); o && !o->activeSelf()) {
+      d.age = 0;
       o->SetActive(true);
       return o;
     }
-  }
   pk::Object* o = world().CreateObject("TrailDot", &object());
   auto* r = o->AddComponent<pk::SpriteRenderer>(dot);
   r->size = {0.34f, 0.34f};
   r->sortingOrder = 4;
-  // In the ring just before the oldest, so that the ring stays in the order the dots were put down.
   std::erase_if(dots_, [](const Dot& d) { return !d.object.Get(); });
-  const size_t at = dots_.empty() ? 0 : next_ % dots_.size();
-  dots_.insert(dots_.begin() + static_cast<long>(at), Dot{o, 0});
-  next_ = (at + 1) % dots_.size();
+  dots_.push_back(Dot{o, 0});
   return o;
 }
 

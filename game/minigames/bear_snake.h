@@ -109,15 +109,14 @@ class SnakeTrail final : public pk::Component {
   void OnDisable() override;
 
  private:
-  // The dots made so far, in a ring: one that has faded hides and is put down again, so the
-  // trail makes its few dots once and then nothing while the snake runs.
+  // The dots made so far: one that has faded hides and is put down again, so the trail makes
+  // its few dots once and then nothing while the snake runs.
   struct Dot {
     pk::Handle<pk::Object> object;
     float age = 0;
   };
   pk::Object* NextDot();
   std::vector<Dot> dots_;
-  size_t next_ = 0;
   float timer_ = 0;
 };
 

@@ -38,7 +38,7 @@
   X(GENFRAMEBUFFERS, GenFramebuffers) X(DELETEFRAMEBUFFERS, DeleteFramebuffers)             \
   X(BINDFRAMEBUFFER, BindFramebuffer) X(FRAMEBUFFERTEXTURE2D, FramebufferTexture2D)         \
   X(CHECKFRAMEBUFFERSTATUS, CheckFramebufferStatus) X(UNIFORM4FV, Uniform4fv)            \
-  X(DRAWBUFFERS, DrawBuffers) X(UNIFORM2FV, Uniform2fv)
+  X(DRAWBUFFERS, DrawBuffers) X(UNIFORM2FV, Uniform2fv) X(DETACHSHADER, DetachShader)
 
 namespace pk::gl {
 

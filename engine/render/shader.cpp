@@ -42,6 +42,10 @@ unsigned BuildProgram(const std::string& name, const char* vertexSource, const c
   g.AttachShader(program, vs);
   g.AttachShader(program, fs);
   g.LinkProgram(program);
+  // Detached, the shader objects go at once: attached, GL keeps each one's compiled form (megabytes
+  // on Mesa) for as long as the program lives, though nothing links it again.
+  g.DetachShader(program, vs);
+  g.DetachShader(program, fs);
   g.DeleteShader(vs);
   g.DeleteShader(fs);
   GLint ok = 0;

@@ -229,9 +229,31 @@ AudioClipPtr Audio::LoadClip(std::string_view name, AudioLoad mode) {
   return nullptr;
 }
 
-void Audio::Record(const AudioClip& clip, float volume, float pitch, std::string channel, bool loop) {
-  plays_.push_back({clip.name(), volume, pitch, std::move(channel), loop, world_.time().frameCount});
-  while (plays_.size() > kMaxPlayRecords) plays_.pop_front();
+PlayLog::PlayLog(size_t capacity) : slots_(std::max<size_t>(capacity, 1)) {
+  // Room for a clip's name and a channel's path as the game names them.
+  for (PlayRecord& r : slots_) {
+    r.clip.reserve(48);
+    r.channel.reserve(64);
+  }
+}
+
+PlayRecord& PlayLog::Push() {
+  if (size_ < slots_.size()) return slots_[(first_ + size_++) % slots_.size()];
+  PlayRecord& oldest = slots_[first_];
+  first_ = (first_ + 1) % slots_.size();
+  return oldest;
+}
+
+void Audio::Record(const AudioClip& clip, float volume, float pitch, std::string_view channel, bool loop,
+                   const Object* source) {
+  PlayRecord& r = plays_.Push();
+  r.clip.assign(clip.name());
+  r.volume = volume;
+  r.pitch = pitch;
+  if (source) source->PathInto(r.channel);
+  else r.channel.assign(channel);
+  r.loop = loop;
+  r.frame = world_.time().frameCount;
 }
 
 void Audio::PlayEffect(const AudioClipPtr& clip, float volume, float pitch) {

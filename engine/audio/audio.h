@@ -7,7 +7,8 @@
 // every source keeps its state (playing, place in the clip) exactly as with sound.
 #include <nlohmann/json_fwd.hpp>
 #include <cstdint>
-#include <deque>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 namespace pk {
 
 class AudioSource;
+class Object;
 class Settings;
 class World;
 
@@ -53,6 +55,55 @@ struct PlayRecord {
   int64_t frame = 0;    // the world's frame count when it started
 };
 
+// The last `capacity` plays, oldest first, in slots made once: a play writes over the oldest
+// slot's strings in place, so recording one (every effect a tap makes) needs no heap once the
+// slots have held names this long.
+class PlayLog {
+ public:
+  explicit PlayLog(size_t capacity);
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const PlayRecord& operator[](size_t i) const { return slots_[(first_ + i) % slots_.size()]; }
+  const PlayRecord& front() const { return (*this)[0]; }
+  const PlayRecord& back() const { return (*this)[size_ - 1]; }
+  void clear() { first_ = size_ = 0; }
+  // The slot for a new play (the oldest one once full), its fields to be written over.
+  PlayRecord& Push();
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PlayRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PlayRecord*;
+    using reference = const PlayRecord&;
+    const_iterator(const PlayLog* log, size_t i) : log_(log), i_(i) {}
+    reference operator*() const { return (*log_)[i_]; }
+    pointer operator->() const { return &(*log_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++i_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+
+   private:
+    const PlayLog* log_;
+    size_t i_;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size_}; }
+
+ private:
+  std::vector<PlayRecord> slots_;
+  size_t first_ = 0, size_ = 0;
+};
+
 class Audio final : public Service {
  public:
   explicit Audio(World& world);  // options from the world's settings and the environment
@@ -83,7 +134,7 @@ class Audio final : public Service {
 
   // Everything started since the world began (the last kMaxPlayRecords), oldest first.
   static constexpr size_t kMaxPlayRecords = 512;
-  const std::deque<PlayRecord>& plays() const { return plays_; }
+  const PlayLog& plays() const { return plays_; }
   void ClearPlays() { plays_.clear(); }
   // Sources that are playing now.
   std::vector<const AudioSource*> PlayingSources() const;
@@ -99,7 +150,9 @@ class Audio final : public Service {
 
   void OpenDevice();
   void CloseDevice();
-  void Record(const AudioClip& clip, float volume, float pitch, std::string channel, bool loop);
+  // `channel` names the channel; `source`, when given, names it by its path instead.
+  void Record(const AudioClip& clip, float volume, float pitch, std::string_view channel, bool loop,
+              const Object* source = nullptr);
   uint32_t BufferFor(const AudioClipPtr& clip);  // 0 without a device
   void Register(AudioSource* s);
   void Unregister(AudioSource* s);
@@ -129,7 +182,7 @@ class Audio final : public Service {
   std::vector<int16_t> streamOut_;
   std::unordered_map<std::string, AudioClipPtr> clipCache_;
   std::vector<std::string> missingClips_;
-  std::deque<PlayRecord> plays_;
+  PlayLog plays_{kMaxPlayRecords};
   Microphone microphone_;
 };
 

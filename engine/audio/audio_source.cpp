@@ -58,7 +58,7 @@ void AudioSource::Play() {
   startedThisFrame_ = true;
   positionFrames_ = 0;
   playingClip_ = clip;
-  a.Record(*clip, volume, pitch, object().Path(), loop);
+  a.Record(*clip, volume, pitch, {}, loop, &object());
   a.StartBackend(*this);
 }
 

@@ -97,9 +97,22 @@ Object* Object::FindChild(std::string_view path) const {
 }
 
 std::string Object::Path() const {
-  std::string p = name_;
-  for (const Object* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+  std::string p;
+  PathInto(p);
   return p;
+}
+
+void Object::PathInto(std::string& out) const {
+  size_t length = name_.size();
+  for (const Object* o = parent_; o; o = o->parent_) length += o->name_.size() + 1;
+  out.resize(length);
+  // From the object up to the root, each name written right to left in its place.
+  size_t end = length;
+  for (const Object* o = this; o; o = o->parent_) {
+    end -= o->name_.size();
+    out.replace(end, o->name_.size(), o->name_);
+    if (end > 0) out[--end] = '/';
+  }
 }
 
 Mat4 Object::WorldMatrix() const {

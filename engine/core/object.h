@@ -21,7 +21,7 @@ class Object {
   Handle<Object> handle() const { return Handle<Object>::FromRef(slot_); }
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string_view name) { name_.assign(name); }  // in the room the old name had
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -49,6 +49,8 @@ class Object {
   Object* FindChild(std::string_view path) const;
   // Path from the scene root: "Canvas/WindowGameplay/ButtonFood".
   std::string Path() const;
+  // Writes the same path over `out`, in the room `out` already has.
+  void PathInto(std::string& out) const;
 
   // --- transform (local values are the truth; world values are computed from the parents)
   Vec3 localPosition;

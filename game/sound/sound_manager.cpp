@@ -44,7 +44,13 @@ void SoundManager::Start() { UpdateStates(); }
 void SoundManager::PlayClip(const pk::AudioClipPtr& clip, float volume, float pitch) {
   if (!SoundsSwitchOn(world())) return;
   if (!clip) return;  // a designer slot left empty: nothing to hear
-  pk::Object* copy = world().Instantiate(clip->name(), soundPrefab ? soundPrefab : DefaultSoundPrefab, &object());
+  pk::Object* copy = TakeSpare();
+  if (copy) {
+    copy->SetName(clip->name());
+    copy->SetParent(&object());
+  } else {
+    copy = world().Instantiate(clip->name(), soundPrefab ? soundPrefab : DefaultSoundPrefab, &object());
+  }
   auto* source = copy->GetComponentInChildren<pk::AudioSource>(true);
   if (!source) {
     pk::Log::Warning("The sound template has no audio source; ", clip->name(), " not played");
@@ -55,7 +61,35 @@ void SoundManager::PlayClip(const pk::AudioClipPtr& clip, float volume, float pi
   source->volume = volume;
   source->pitch = pitch;
   source->Play();
-  world().Destroy(copy, clip->length() + kEffectLinger);
+  const double linger = static_cast<double>(clip->length()) + kEffectLinger;
+  playing_.push_back({copy, world().time().timeMicros + static_cast<int64_t>(linger * 1e6)});
+}
+
+pk::Object* SoundManager::TakeSpare() {
+  while (!spare_.empty()) {
+    pk::Object* o = spare_.back().Get();
+    spare_.pop_back();
+    if (o) return o;
+  }
+  return nullptr;
+}
+
+void SoundManager::Update(const pk::Time& t) {
+  if (playing_.empty()) return;
+  std::erase_if(playing_, [&](const Playing& p) {
+    pk::Object* copy = p.copy.Get();
+    if (!copy) return true;
+    if (t.timeMicros < p.until) return false;
+    pk::Object* holder = spareHolder_.Get();
+    if (!holder) {
+      holder = world().CreateObject("Spare", &object());
+      spareHolder_ = holder;
+    }
+    if (auto* source = copy->GetComponentInChildren<pk::AudioSource>(true)) source->Stop();
+    copy->SetParent(holder);
+    spare_.push_back(copy);
+    return true;
+  });
 }
 
 void SoundManager::Say(const pk::AudioClipPtr& clip) {
@@ -92,6 +126,8 @@ void SoundManager::UpdateStates() {
 
 void SoundManager::Dump(nlohmann::json& out) const {
   out["instance"] = Instance.Get() == this;
+  out["effectsPlaying"] = playing_.size();
+  out["effectsSpare"] = spare_.size();
   if (auto* m = music.Get()) {
     out["music"] = {{"clip", m->clip ? m->clip->name() : ""}, {"volume", m->volume}, {"isPlaying", m->isPlaying()},
                     {"isPaused", m->isPaused()}};

@@ -1,7 +1,8 @@
 #pragma once
 // All of the game's sound goes through here: the music channel, Pufkin's voice channel and short
-// effects on throw-away copies of a sound object. Obeys the settings screen's two switches.
+// effects, each on a copy of a sound object of its own. Obeys the settings screen's two switches.
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
@@ -25,7 +26,9 @@ class SoundManager final : public pk::Component {
   pk::AudioClipPtr congratSound;
 
   // Plays `clip` as an effect on its own copy of soundPrefab, named after the clip, under this
-  // object; the copy goes 1 s after the clip ends. Nothing at all while sounds are switched off.
+  // object; the copy goes 1 s after the clip ends, to "Spare" under this object, and the next
+  // effect takes it again (a tap's click makes nothing new). Nothing at all while sounds are
+  // switched off.
   void PlayClip(const pk::AudioClipPtr& clip, float volume, float pitch);
   // Plays `clip` on the voice channel unless the channel is busy or the clip is empty: a new line
   // never interrupts the current one. With sounds off the line still runs, silently, and keeps
@@ -51,6 +54,17 @@ class SoundManager final : public pk::Component {
  protected:
   void Awake() override;
   void Start() override;
+  void Update(const pk::Time& t) override;
+
+ private:
+  struct Playing {
+    pk::Handle<pk::Object> copy;
+    int64_t until = 0;  // the world's scaled clock (microseconds) when it is put away
+  };
+  pk::Object* TakeSpare();
+  std::vector<Playing> playing_;
+  std::vector<pk::Handle<pk::Object>> spare_;
+  pk::Handle<pk::Object> spareHolder_;
 };
 
 // The effect template used when the scene sets none: one object with an AudioSource.

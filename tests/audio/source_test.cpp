@@ -140,6 +140,30 @@ TEST(AudioSource, RecordsEachPlayWithClipVolumePitchAndChannel) {
   EXPECT_EQ(dump["audio"]["playing"][0]["channel"], "SoundManager/Voice");
 }
 
+TEST(AudioSource, ThePlayLogKeepsTheLastPlaysOldestFirst) {
+  AudioWorld w;
+  // A path longer than a slot's first room, then short ones written over it.
+  Object* deep = w.world.CreateObject("AVeryLongSoundManagerName");
+  for (int i = 0; i < 3; ++i) deep = w.world.CreateObject("NestedChannelNumber" + std::to_string(i), deep);
+  auto* source = w.Source("Voice", deep);
+  source->clip = test::ClipOfSeconds("hello", 0.1);
+  source->Play();
+  EXPECT_EQ(w.audio->plays().back().channel, deep->Path() + "/Voice");
+  const size_t n = Audio::kMaxPlayRecords + 7;
+  for (size_t i = 0; i < n; ++i)
+    w.audio->PlayEffect(test::ClipOfSeconds("e" + std::to_string(i), 0.01), 1, 1);
+  const PlayLog& log = w.audio->plays();
+  ASSERT_EQ(log.size(), Audio::kMaxPlayRecords);
+  EXPECT_EQ(log.front().clip, "e" + std::to_string(n - Audio::kMaxPlayRecords));
+  EXPECT_EQ(log.back().clip, "e" + std::to_string(n - 1));
+  EXPECT_EQ(log.back().channel, "effect");
+  size_t i = n - Audio::kMaxPlayRecords;
+  for (const PlayRecord& r : log) EXPECT_EQ(r.clip, "e" + std::to_string(i++));
+  EXPECT_EQ(i, n);
+  w.audio->ClearPlays();
+  EXPECT_TRUE(w.audio->plays().empty());
+}
+
 TEST(AudioSource, EffectsFreeThemselvesWhenTheirClipEnds) {
   AudioWorld w;
   w.audio->PlayEffect(test::ClipOfSeconds("a", 0.2));

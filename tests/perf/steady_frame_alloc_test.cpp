@@ -30,6 +30,7 @@
 #include "game/room/pufkin_greeting.h"
 #include "game/scenes/scenes.h"
 #include "game/sound/music_player.h"
+#include "game/sound/sound_manager.h"
 #include "game/state/save_manager.h"
 #include "game/ui/window_dialog.h"
 #include "game/ui/windows.h"
@@ -121,6 +122,32 @@ TEST(SteadyFrame, TheCareActionsAllocateNothing) {
     for (int i = 0; i < kFrames; ++i) room.Frame();
     EXPECT_EQ(bench::Allocations() - before, 0) << "action " << static_cast<int>(action) << ", " << kFrames << " frames";
   }
+}
+
+// Every tap of a button clicks, every coin rings: an effect takes a copy of the sound object that
+// has finished its clip, and the log of what played writes over its oldest entry in place.
+TEST(SteadyFrame, SoundEffectsOnceHeardAllocateNothing) {
+  RunningRoom room;
+  ASSERT_TRUE(MainController::Instance.Get()) << "the room did not load";
+  SoundManager* sounds = SoundManager::Instance.Get();
+  ASSERT_TRUE(sounds);
+  for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
+  for (int i = 0; i < 1200 && !PufkinGreeting::greetedThisRun; ++i) room.Frame();
+  auto burst = [&] {  // three taps in quick succession, and the time for their copies to be put away
+    for (int i = 0; i < 3; ++i) {
+      sounds->Click();
+      sounds->Coin();
+      room.Frame();
+    }
+    for (int i = 0; i < 150; ++i) room.Frame();
+  };
+  burst();
+  const size_t children = sounds->object().childCount();
+  long before = bench::Allocations();
+  for (int i = 0; i < 4; ++i) burst();
+  EXPECT_EQ(bench::Allocations() - before, 0);
+  EXPECT_EQ(sounds->object().childCount(), children) << "the copies are taken again, not made anew";
+  EXPECT_EQ(sounds->object().FindChild("click"), nullptr) << "a finished effect is put away";
 }
 
 // The fish in the room and the arcade games run on the 2D world: bodies resting on the ground

@@ -113,6 +113,18 @@ TEST_F(SoundTest, EffectCopiesOverlapAndGoOneSecondAfterTheirClip) {
   EXPECT_NE(sm->object().FindChild("hrr"), nullptr);
   Run(0.2);
   EXPECT_EQ(sm->object().FindChild("hrr"), nullptr);
+  // The next effects take the copies put away, under their own names.
+  Object* spare = sm->object().FindChild("Spare");
+  ASSERT_NE(spare, nullptr);
+  EXPECT_EQ(spare->childCount(), 2u);
+  const size_t children = sm->object().childCount();
+  sm->PlayClip(test::ClipOfSeconds("slap", 0.3), 1, 1);
+  EXPECT_EQ(spare->childCount(), 1u);
+  Object* slap = sm->object().FindChild("slap");
+  ASSERT_NE(slap, nullptr);
+  EXPECT_TRUE(slap->GetComponent<AudioSource>()->isPlaying());
+  EXPECT_EQ(sm->object().childCount(), children + 1);
+  EXPECT_EQ(Plays().back().channel, "SoundManager/slap");
 }
 
 TEST_F(SoundTest, ClickAndCoinUseTheirClipsAndVolumes) {

@@ -35,13 +35,14 @@ void EraseRec(std::vector<std::unique_ptr<T>>& v, P* rec) {
   v.erase(std::remove_if(v.begin(), v.end(), [&](const std::unique_ptr<T>& p) { return p.get() == rec; }), v.end());
 }
 
-// The shape in the holder body's frame, flattened: per piece a count (negative: circle) then values.
-std::vector<float> LocalGeometry(const Collider2D::WorldShape& ws, const b2Transform& xf) {
-  std::vector<float> g;
+// The shape in the holder body's frame, flattened: per piece a count (negative: circle) then
+// values; written over `g`, in the room it has.
+void LocalGeometry(const Collider2D::WorldShape& ws, const b2Transform& xf, std::vector<float>& g) {
+  g.clear();
   if (ws.isCircle) {
     b2Vec2 c = b2MulT(xf, ToB2(ws.circleCenter));
-    g = {-1, c.x, c.y, ws.circleRadius};
-    return g;
+    g.insert(g.end(), {-1, c.x, c.y, ws.circleRadius});
+    return;
   }
   for (auto& poly : ws.polygons) {
     g.push_back(static_cast<float>(poly.size()));
@@ -51,7 +52,6 @@ std::vector<float> LocalGeometry(const Collider2D::WorldShape& ws, const b2Trans
       g.push_back(l.y);
     }
   }
-  return g;
 }
 
 bool Close(const std::vector<float>& a, const std::vector<float>& b) {
@@ -184,6 +184,7 @@ Physics2D::~Physics2D() {
   for (auto& c : colliders_) c->collider->rec_.value = nullptr;
   for (auto& b : bodies_) b->rb->rec_.value = nullptr;
   colliders_.clear();
+  spareColliders_.clear();
   bodies_.clear();
   b2_.reset();  // takes every body and fixture with it
 }
@@ -197,7 +198,28 @@ void Physics2D::SetGravity(Vec2 gravity) {
 
 void Physics2D::Register(Collider2D& c) {
   if (c.rec_.value) return;
-  auto rec = std::make_unique<Collider2DRec>();
+  std::unique_ptr<Collider2DRec> rec;
+  if (spareColliders_.empty()) {
+    rec = std::make_unique<Collider2DRec>();
+    // A box or circle's one fixture and geometry, so its first build allocates nothing more.
+    rec->fixtures.reserve(1);
+    rec->geometry.reserve(9);
+  } else {
+    // A shape switched off and on again (a pooled object) takes a record back, its lists' room
+    // with it: coming back costs no allocation.
+    rec = std::move(spareColliders_.back());
+    spareColliders_.pop_back();
+    std::vector<b2Fixture*> fixtures = std::move(rec->fixtures);
+    std::vector<float> geometry = std::move(rec->geometry);
+    std::vector<Vec2> points = std::move(rec->polygonPoints);
+    *rec = Collider2DRec{};
+    rec->fixtures = std::move(fixtures);
+    rec->geometry = std::move(geometry);
+    rec->polygonPoints = std::move(points);
+    rec->fixtures.clear();
+    rec->geometry.clear();
+    rec->polygonPoints.clear();
+  }
   rec->physics = this;
   rec->collider = &c;
   rec->id = nextId_++;
@@ -210,8 +232,14 @@ void Physics2D::Unregister(Collider2D& c) {
   if (!rec) return;
   DestroyFixtures(*rec);
   if (rec->ownBody) b2_->DestroyBody(rec->ownBody);
+  rec->ownBody = nullptr;
   c.rec_.value = nullptr;
-  EraseRec(colliders_, rec);
+  auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](const auto& p) { return p.get() == rec; });
+  if (it == colliders_.end()) return;
+  rec->collider = nullptr;
+  // Kept for the next shape registered, up to as many as were ever registered at once.
+  spareColliders_.push_back(std::move(*it));
+  colliders_.erase(it);
 }
 
 void Physics2D::Register(RigidBody2D& b) {
@@ -357,13 +385,14 @@ void Physics2D::SyncCollider(Collider2DRec& rec) {
     rec.polygonXf = holder->GetTransform();
   }
   Collider2D::WorldShape ws = c.ComputeWorldShape();
-  std::vector<float> geometry = LocalGeometry(ws, holder->GetTransform());
+  std::vector<float>& geometry = geometryScratch_;
+  LocalGeometry(ws, holder->GetTransform(), geometry);
   if (rec.built && rec.holder == holder && rec.trigger == c.isTrigger && rec.friction == c.friction &&
       rec.bounciness == c.bounciness && Close(geometry, rec.geometry))
     return;
   DestroyFixtures(rec);
   rec.holder = holder;
-  rec.geometry = geometry;
+  rec.geometry.assign(geometry.begin(), geometry.end());
   rec.trigger = c.isTrigger;
   rec.friction = c.friction;
   rec.bounciness = c.bounciness;

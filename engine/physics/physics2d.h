@@ -74,6 +74,8 @@ class Physics2D final : public Service {
   std::unique_ptr<b2World> b2_;
   std::unique_ptr<detail::ImpulseListener> listener_;
   std::vector<std::unique_ptr<detail::Collider2DRec>> colliders_;  // in registration order
+  std::vector<std::unique_ptr<detail::Collider2DRec>> spareColliders_;  // unregistered, to be taken again
+  std::vector<float> geometryScratch_;  // a shape's geometry being worked out
   std::vector<std::unique_ptr<detail::Body2DRec>> bodies_;
   uint64_t nextId_ = 1;
   // The pairs touching after the last step, sorted; the step's own lists are kept in scratch_

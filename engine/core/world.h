@@ -67,6 +67,24 @@ class AsyncLoad {
 // template runs, so every component is created (Awake) once the whole tree exists.
 using Template = std::function<void(Object& root)>;
 
+// A template with an identity: the copies of a prefab are one prefab, as a prefab asset is, so a
+// pool can keep what it built and hand it out again for it (copies of a Template cannot be told
+// apart).
+class Prefab {
+ public:
+  Prefab() = default;
+  Prefab(Template build) : build_(std::make_shared<const Template>(std::move(build))) {}  // NOLINT(google-explicit-constructor)
+  const Template& build() const {
+    static const Template none = [](Object&) {};
+    return build_ && *build_ ? *build_ : none;
+  }
+  const void* id() const { return build_.get(); }
+  explicit operator bool() const { return build_ && *build_; }
+
+ private:
+  std::shared_ptr<const Template> build_;
+};
+
 class World {
  public:
   explicit World(uint64_t randomSeed = 1);

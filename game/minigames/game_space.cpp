@@ -18,6 +18,7 @@ namespace pufkin {
 // --- GameSpace
 
 void GameSpace::OnEnable() {
+  MakeReady();
   Restart();
   if (pk::Text* t = scoreText.Get()) t->object().SetActive(true);
 }
@@ -41,9 +42,52 @@ void GameSpace::Restart() {
 }
 
 void GameSpace::DestroyFalling() {
+  // Inactive ones too: leaving the page switches the game off with everything under it.
   std::vector<CosmoObject*> items;
   world().FindObjectsOfType(items, true);
-  for (CosmoObject* c : items) world().Destroy(&c->object());
+  for (CosmoObject* c : items) {
+    if (c->game.Get() == this) PutAway(*c);
+    else world().Destroy(&c->object());
+  }
+}
+
+void GameSpace::PutAway(CosmoObject& item) {
+  if (!item.object().activeSelf()) return;
+  item.object().SetActive(false);
+  waiting_.push_back(&item);
+}
+
+pk::Object* GameSpace::Build(const pk::Prefab& make) {
+  pk::Object* item = world().Instantiate("CosmoObject", make.build(), &object());
+  if (auto* c = item->GetComponent<CosmoObject>()) {
+    c->game = this;
+    c->prefab = make.id();
+  }
+  return item;
+}
+
+void GameSpace::MakeReady() {
+  for (const pk::Prefab& make : itemsPrefabs) {
+    int have = 0;
+    for (const auto& h : waiting_)
+      if (const CosmoObject* c = h.Get(); c && c->prefab == make.id()) ++have;
+    for (; have < keepReady; ++have) {
+      pk::Object* item = Build(make);
+      item->SetActive(false);
+      if (auto* c = item->GetComponent<CosmoObject>()) waiting_.push_back(c);
+      else world().Destroy(item);  // not a falling thing: the prefab is broken, and Spawn says so
+    }
+  }
+}
+
+pk::Object* GameSpace::TakeWaiting(const void* prefab) {
+  for (size_t i = waiting_.size(); i-- > 0;) {
+    CosmoObject* c = waiting_[i].Get();
+    if (c && c->prefab != prefab) continue;
+    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (c) return &c->object();
+  }
+  return nullptr;
 }
 
 void GameSpace::Update(const pk::Time& t) {
@@ -83,12 +127,18 @@ void GameSpace::SpawnDecision() {
 
 void GameSpace::Spawn(int lane) {
   if (itemsPrefabs.empty()) return;
-  const pk::Template& make = itemsPrefabs[static_cast<size_t>(world().random().Range(0, static_cast<int>(itemsPrefabs.size())))];
+  const pk::Prefab& make = itemsPrefabs[static_cast<size_t>(world().random().Range(0, static_cast<int>(itemsPrefabs.size())))];
   const float y = startPos.Get() ? startPos.Get()->position().y : object().position().y + 4.5f;
-  pk::Object* item = world().Instantiate("CosmoObject", make, &object());
+  pk::Object* item = TakeWaiting(make.id());
+  if (!item) item = Build(make);
   item->SetPosition({static_cast<float>(lane) * kLaneX, y, -0.1f});
+  item->localRotation = pk::Quat::Identity();
   item->SetActive(true);
-  if (auto* c = item->GetComponent<CosmoObject>()) c->speed = static_cast<int>(objectSpeed);
+  if (auto* c = item->GetComponent<CosmoObject>()) {
+    c->speed = static_cast<int>(objectSpeed);
+    c->game = this;
+    c->prefab = make.id();
+  }
 }
 
 void GameSpace::GameOver() {
@@ -119,6 +169,7 @@ void GameSpace::Dump(nlohmann::json& out) const {
   out["time"] = time_;
   out["time2"] = time2_;
   out["isGameOver"] = isGameOver_;
+  out["waiting"] = waiting_.size();
 }
 
 // --- Game3Player
@@ -175,7 +226,9 @@ void CosmoObject::Update(const pk::Time& t) {
   p.y -= static_cast<float>(speed) * t.deltaTime;
   object().SetPosition(p);
   if (spin != 0) object().Rotate({0, 0, spin * t.deltaTime});
-  if (p.y < GameSpace::kBottomY) world().Destroy(&object());
+  if (p.y >= GameSpace::kBottomY) return;
+  if (GameSpace* g = game.Get()) g->PutAway(*this);
+  else world().Destroy(&object());
 }
 
 void CosmoObject::Dump(nlohmann::json& out) const {

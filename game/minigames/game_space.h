@@ -18,6 +18,8 @@ class Text;
 
 namespace pufkin {
 
+class CosmoObject;
+
 class GameSpace final : public pk::Component {
  public:
   static constexpr float kLaneX = 1.8f;
@@ -27,7 +29,7 @@ class GameSpace final : public pk::Component {
 
   // --- designer-set
   pk::Handle<pk::MeshRenderer> texture;  // the scrolling background
-  std::vector<pk::Template> itemsPrefabs;  // each builds an object with a CosmoObject
+  std::vector<pk::Prefab> itemsPrefabs;  // each builds an object with a CosmoObject
   pk::Handle<pk::Object> startPos;
   pk::Handle<pk::Text> scoreText;
   pk::Handle<pk::Object> brumkaObject;
@@ -35,6 +37,9 @@ class GameSpace final : public pk::Component {
   float objectSpeed = kStartObjectSpeed;
   float deltaTime = 1;
   int score = 0;
+  // Things of each prefab built when the game first opens, waiting to fall: as many as fall at
+  // once, so a game in play builds none.
+  int keepReady = 4;
   pk::AudioClipPtr crashClip;  // the blast
   pk::AudioClipPtr bonusClip;  // a star passing through the saucer
 
@@ -43,6 +48,10 @@ class GameSpace final : public pk::Component {
   // The next spawn decision, with the draws it takes (exposed for the odds' test).
   void SpawnDecision();
   void Spawn(int lane);
+  // A thing that has fallen past the bottom, or is cleared away, waits (inactive, under the game)
+  // to fall again for the prefab that built it: a running game makes nothing new.
+  void PutAway(CosmoObject& item);
+  size_t waiting() const { return waiting_.size(); }
 
   bool isGameOver() const { return isGameOver_; }
   float elapsed() const { return time_; }
@@ -58,6 +67,10 @@ class GameSpace final : public pk::Component {
  private:
   void OpenGameOverWindow();
   void DestroyFalling();
+  pk::Object* TakeWaiting(const void* prefab);
+  pk::Object* Build(const pk::Prefab& make);
+  void MakeReady();
+  std::vector<pk::Handle<CosmoObject>> waiting_;
   float time_ = 0;
   float time2_ = 0;
   bool isGameOver_ = false;
@@ -93,6 +106,9 @@ class CosmoObject final : public pk::Component {
   int score = 0;
   int speed = 0;
   float spin = 0;  // degrees per second, for looks
+  // The game that dropped it and the prefab it was built from (set by GameSpace::Spawn).
+  pk::Handle<GameSpace> game;
+  const void* prefab = nullptr;
 
   void Dump(nlohmann::json& out) const override;
 

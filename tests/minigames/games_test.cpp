@@ -83,7 +83,7 @@ class Space : public Games {
   }
   GameSpace* game = nullptr;
   Game3Player* ship = nullptr;
-  std::vector<pk::Template> prefabs;
+  std::vector<pk::Prefab> prefabs;
 };
 
 TEST_F(Space, ArrowsMoveTheShipBetweenTheThreeLanes) {
@@ -162,10 +162,50 @@ TEST_F(Space, LeavingMidGameClearsEverythingAndResetsTheScore) {
   pages->_ChooseGame_(-1);
   Frames(1);
   EXPECT_EQ(game->score, 0);
+  // Nothing falls or shows any more; everything dropped (the first have fallen out already)
+  // waits, out of sight, with the things made ready, for the next game.
   std::vector<CosmoObject*> left;
   w.world.FindObjectsOfType(left, true);
-  EXPECT_TRUE(left.empty());
+  EXPECT_GE(left.size(), static_cast<size_t>(prefabs.size() * game->keepReady));
+  for (CosmoObject* c : left) EXPECT_FALSE(c->object().activeSelf());
+  EXPECT_EQ(game->waiting(), left.size());
   EXPECT_FALSE(over->object().activeSelf());
+}
+
+TEST_F(Space, WhatFellIsDroppedAgainForTheSamePrefab) {
+  // Opening the game made some of each kind ready.
+  std::vector<CosmoObject*> ready;
+  w.world.FindObjectsOfType(ready, true);
+  ASSERT_EQ(ready.size(), prefabs.size() * static_cast<size_t>(game->keepReady));
+  EXPECT_EQ(game->waiting(), ready.size());
+  // Two kinds in turn, each put away as it leaves the bottom: the next drop of a kind takes its
+  // own thing again (a star stays a star), and nothing new is made.
+  for (int round = 0; round < 3; ++round)
+    for (size_t k : {size_t{0}, size_t{3}}) {
+      game->itemsPrefabs = {prefabs[k]};
+      game->Spawn(-1);
+      game->itemsPrefabs.clear();
+      std::vector<CosmoObject*> falling = All<CosmoObject>();
+      ASSERT_EQ(falling.size(), 1u);
+      EXPECT_EQ(falling[0]->isCool, k == 3);
+      EXPECT_EQ(falling[0]->object().name(), k == 3 ? "Star" : "Asteroid");
+      EXPECT_NEAR(falling[0]->object().position().y, game->startPos.Get()->position().y, 1e-4f);
+      for (int i = 0; i < 1200 && !All<CosmoObject>().empty(); ++i) Frames(1);
+      ASSERT_TRUE(All<CosmoObject>().empty()) << "it fell out of the game";
+    }
+  std::vector<CosmoObject*> made;
+  w.world.FindObjectsOfType(made, true);
+  EXPECT_EQ(made.size(), ready.size());
+  EXPECT_EQ(game->waiting(), ready.size());
+  // More at once than were made ready: the extra ones are built, and wait afterwards too.
+  game->itemsPrefabs = {prefabs[1]};
+  for (int i = 0; i <= game->keepReady; ++i) game->Spawn(i % 3 - 1);
+  game->itemsPrefabs.clear();
+  EXPECT_EQ(All<CosmoObject>().size(), static_cast<size_t>(game->keepReady + 1));
+  for (CosmoObject* c : All<CosmoObject>()) EXPECT_EQ(c->object().name(), "Comet");
+  Seconds(20);
+  EXPECT_TRUE(All<CosmoObject>().empty());
+  EXPECT_EQ(game->waiting(), ready.size() + 1);
 }
 
 class Snake : public Games {

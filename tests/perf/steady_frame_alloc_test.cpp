@@ -26,6 +26,8 @@
 #include "engine/ui/ui_service.h"
 #include "game/care/action_shower.h"
 #include "game/care/action_sleep.h"
+#include "game/minigames/game_page.h"
+#include "game/minigames/game_space.h"
 #include "game/room/main_controller.h"
 #include "game/room/pufkin_greeting.h"
 #include "game/scenes/scenes.h"
@@ -148,6 +150,33 @@ TEST(SteadyFrame, SoundEffectsOnceHeardAllocateNothing) {
   EXPECT_EQ(bench::Allocations() - before, 0);
   EXPECT_EQ(sounds->object().childCount(), children) << "the copies are taken again, not made anew";
   EXPECT_EQ(sounds->object().FindChild("click"), nullptr) << "a finished effect is put away";
+}
+
+// The space game in play: rocks, comets and stars fall down the lanes ever faster, each sent
+// again once it has fallen out (the saucer is kept out of their way: a crash ends the game).
+TEST(SteadyFrame, TheSpaceGameInPlayAllocatesNothing) {
+  RunningRoom room;
+  ASSERT_TRUE(MainController::Instance.Get()) << "the room did not load";
+  SaveManager::SetLevelPoints(5000);  // every game page open
+  room.Frame();
+  if (auto* dialog = Windows::GetWindow<WindowDialog>(room.world); dialog && dialog->object().activeSelf()) dialog->_OK_();
+  for (int i = 0; i < 6000 && !pk::Texture::BackgroundPaintingIdle(); ++i) room.Frame();
+  for (int i = 0; i < 1200 && !PufkinGreeting::greetedThisRun; ++i) room.Frame();
+  auto* pages = room.world.FindObjectOfType<GamePage>(true);
+  ASSERT_TRUE(pages);
+  pages->_ChooseGame_(2);
+  auto* game = room.world.FindObjectOfType<GameSpace>();
+  auto* ship = room.world.FindObjectOfType<Game3Player>();
+  ASSERT_TRUE(game && ship);
+  ship->object().SetActive(false);
+  // Warm-up: the score's digits, the things' first falls (their shapes' first records), the
+  // sprites' first draws.
+  for (int i = 0; i < 900; ++i) room.Frame();
+  ASSERT_FALSE(game->isGameOver());
+  long before = bench::Allocations();
+  for (int i = 0; i < 600; ++i) room.Frame();
+  EXPECT_EQ(bench::Allocations() - before, 0) << "over ten seconds of play";
+  EXPECT_GT(game->waiting(), 0u);
 }
 
 // The fish in the room and the arcade games run on the 2D world: bodies resting on the ground

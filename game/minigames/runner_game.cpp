@@ -70,7 +70,7 @@ void Game2Controller::Update(const pk::Time& time) {
     timerDecor_ += time.deltaTime;
   }
   if (timerDecor_ > timeDecor_) {
-    if (!isGameOver_) Spawn(decorObjects, "decoration");
+    if (!isGameOver_) SpawnDecor();
     timerDecor_ = 0;
     timeDecor_ = static_cast<float>(world().random().Range(1, 3));
   }
@@ -107,6 +107,34 @@ void Game2Controller::Spawn(const std::vector<pk::Template>& from, const char* w
   const auto& t = from[static_cast<size_t>(world().random().Range(0, static_cast<int>(from.size())))];
   world().Instantiate(what, t);
   ++spawned_;
+}
+
+void Game2Controller::SpawnDecor() {
+  if (decorObjects.empty()) return;
+  const pk::Prefab& make = decorObjects[static_cast<size_t>(world().random().Range(0, static_cast<int>(decorObjects.size())))];
+  for (size_t i = decorWaiting_.size(); i-- > 0;) {
+    RunnerDecor* d = decorWaiting_[i].Get();
+    if (d && d->prefab != make.id()) continue;
+    decorWaiting_.erase(decorWaiting_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!d) continue;
+    d->object().localPosition = d->start;
+    d->object().SetActive(true);
+    ++spawned_;
+    return;
+  }
+  pk::Object* o = world().Instantiate("decoration", make.build());
+  if (auto* d = o->GetComponent<RunnerDecor>()) {
+    d->start = o->localPosition;
+    d->prefab = make.id();
+    d->game = this;
+  }
+  ++spawned_;
+}
+
+void Game2Controller::PutAway(RunnerDecor& decor) {
+  if (!decor.object().activeSelf()) return;
+  decor.object().SetActive(false);
+  decorWaiting_.push_back(&decor);
 }
 
 void Game2Controller::Jump() {
@@ -188,6 +216,7 @@ void Game2Controller::Dump(nlohmann::json& out) const {
   out["randomTimer"] = randomTimer_;
   out["bgTimer"] = bgTimer_;
   out["spawned"] = spawned_;
+  out["decorWaiting"] = decorWaiting_.size();
   if (pk::RigidBody* body = rigid_.Get()) out["height"] = body->object().position().y;
   if (pk::Animator* a = animator_.Get()) out["state"] = a->currentStateName();
 }
@@ -234,7 +263,9 @@ void Game2_Object::Dump(nlohmann::json& out) const {
 void RunnerDecor::Update(const pk::Time& time) {
   pk::Object& o = object();
   o.SetPosition(o.position() + pk::Vec3{-speed * time.deltaTime, 0, 0});
-  if (o.position().x < -14) world().Destroy(&o);
+  if (o.position().x >= -14) return;
+  if (Game2Controller* g = game.Get()) g->PutAway(*this);
+  else world().Destroy(&o);
 }
 
 void Game2Destroyer::OnTriggerEnter(const pk::ContactEvent& e) {

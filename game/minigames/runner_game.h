@@ -19,6 +19,7 @@
 namespace pufkin {
 
 class Game2_Object;
+class RunnerDecor;
 
 class Game2Controller final : public pk::Component {
  public:
@@ -33,11 +34,15 @@ class Game2Controller final : public pk::Component {
   float force = 2900;
   pk::Handle<pk::MeshRenderer> pic1, pic2, pic3, pic4;  // scrolled by their "_Timera"
   std::vector<pk::Template> spawnObjects;
-  std::vector<pk::Template> decorObjects;
+  // Flowers and stones passing behind: one past the screen waits to pass again for its prefab.
+  std::vector<pk::Prefab> decorObjects;
   pk::Handle<pk::Text> coinsText;
   pk::AudioClipPtr jump;
 
   void Trigger(Game2_Object* obj, bool isMoney);
+  // A decoration that has passed waits (inactive) to be sent again.
+  void PutAway(RunnerDecor& decor);
+  size_t decorWaiting() const { return decorWaiting_.size(); }
   void _BackToMenu_();
   void PauseMusic();
   void Jump();
@@ -60,6 +65,8 @@ class Game2Controller final : public pk::Component {
 
  private:
   void Spawn(const std::vector<pk::Template>& from, const char* what);
+  void SpawnDecor();
+  std::vector<pk::Handle<RunnerDecor>> decorWaiting_;
   void GameOver();
   void OpenGameOverWindow();
   pk::Handle<pk::Animator> animator_;
@@ -103,6 +110,10 @@ class Game2_Object final : public pk::Component {
 class RunnerDecor final : public pk::Component {
  public:
   float speed = 4.5f;
+  // Where it was built to start, and the game and prefab that sent it (set by Game2Controller).
+  pk::Vec3 start;
+  const void* prefab = nullptr;
+  pk::Handle<Game2Controller> game;
   std::string TypeName() const override { return "RunnerDecor"; }
 
  protected:

@@ -25,6 +25,7 @@ struct Runner {
   World world;
   Game2Controller* game = nullptr;
   std::vector<Template> flyers;  // 0 low crate, 1 ball, 2 high crate, 3 low coin, 4 high coin
+  std::vector<Prefab> decor;     // 0 flower, 1 stone
 
   Runner() {
     SaveManager::SetStore(world.AddService(std::make_unique<KeyValueStore>("")));
@@ -39,6 +40,7 @@ struct Runner {
     if (!game) return;
     // The tests send the flying things themselves.
     flyers = game->spawnObjects;
+    decor = game->decorObjects;
     game->spawnObjects.clear();
     game->decorObjects.clear();
     Run(0.5);  // he lands
@@ -135,4 +137,34 @@ TEST(Runner, SlidingPassesUnderAHighObstacleAndTheDestroyerClearsIt) {
   r.Send(2);  // standing, the same crate hits him
   r.Run(4);
   EXPECT_TRUE(r.game->isGameOver());
+}
+
+TEST(Runner, DecorationsThatPassedAreSentAgain) {
+  Runner r;
+  ASSERT_NE(r.game, nullptr);
+  ASSERT_EQ(r.decor.size(), 2u);
+  auto passing = [&] {
+    std::vector<RunnerDecor*> all;
+    r.world.FindObjectsOfType<RunnerDecor>(all);
+    return all;
+  };
+  // Only flowers for a while: a handful pass, then the same few are sent again and again.
+  r.game->decorObjects = {r.decor[0]};
+  r.Run(40);
+  std::vector<RunnerDecor*> made;
+  r.world.FindObjectsOfType<RunnerDecor>(made, true);
+  ASSERT_FALSE(made.empty());
+  EXPECT_LE(made.size(), 6u) << "at most as many as pass at once (one every 1 to 3 s, 6.4 s each)";
+  EXPECT_GT(r.game->decorWaiting(), 0u);
+  for (RunnerDecor* d : passing()) EXPECT_GE(d->object().position().x, -14.0f);
+  // A stone is not a flower: the other prefab builds its own.
+  r.game->decorObjects = {r.decor[1]};
+  r.Run(3.1);
+  std::vector<RunnerDecor*> now = passing();
+  ASSERT_FALSE(now.empty());
+  const RunnerDecor* newest = now.back();
+  for (RunnerDecor* d : now)
+    if (d->object().position().x > newest->object().position().x) newest = d;
+  EXPECT_EQ(newest->prefab, r.decor[1].id());
+  EXPECT_NEAR(newest->start.z, 9.5f, 1e-4f);
 }

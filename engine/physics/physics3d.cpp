@@ -110,6 +110,11 @@ Physics3D::Physics3D(World& world) : world_(world), bt_(std::make_unique<BulletW
   bt_->world.setGravity(ToBt(gravity_));
   // Contacts are read from the manifolds after the step; keep the solver's order fixed.
   bt_->world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  // Room for the touching pairs and their events of a busy scene (a rag doll landing in a box),
+  // so the lists do not grow step after step as a new most is met.
+  triggerPairs_.reserve(kPairsReserved);
+  collisionPairs_.reserve(kPairsReserved);
+  pending_.reserve(4 * kPairsReserved);
 }
 
 Physics3D::~Physics3D() {
@@ -598,6 +603,7 @@ void Physics3D::GatherContacts() {
   using Key = std::pair<uint64_t, uint64_t>;
   static thread_local std::vector<std::pair<Key, Touch>> now;
   now.clear();
+  now.reserve(kPairsReserved);
   btCollisionDispatcher& d = bt_->dispatcher;
   for (int i = 0; i < d.getNumManifolds(); ++i) {
     btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -655,6 +661,8 @@ void Physics3D::GatherContacts() {
   static thread_local std::vector<Key> triggers, collisions;
   triggers.clear();
   collisions.clear();
+  triggers.reserve(kPairsReserved);
+  collisions.reserve(kPairsReserved);
   for (auto& [key, t] : now) {
     if (t.trigger) {
       triggers.push_back(key);

@@ -104,6 +104,7 @@ class Physics3D final : public Service {
   uint64_t nextId_ = 1;
   bool structureDirty_ = true;
   // Sorted pairs of shape ids touching after the last step.
+  static constexpr size_t kPairsReserved = 128;
   std::vector<std::pair<uint64_t, uint64_t>> triggerPairs_, collisionPairs_;
   std::vector<detail::BodyRec*> writeBackOrder_;
   std::vector<detail::PendingContact> pending_;

@@ -113,8 +113,10 @@ struct Game {
   void WarmUp(int frames) {
     for (int i = 0; i < frames || (i < 3000 && !pk::Texture::BackgroundPaintingIdle()); ++i) Frame();
   }
-  // One frame as the player gets it: logic, drawing, finished on the GPU, shown.
+  // One frame as the player gets it: events (a landscape scene turns the window, as on a
+  // desktop), logic, drawing, finished on the GPU, shown.
   void Frame() {
+    platform->PumpEvents(world);
     world.Frame(16667);
     pk::gl::f.Finish();
     platform->Present(world);

@@ -37,11 +37,11 @@ void GameSpace::Restart() {
   isGameOver_ = false;
   speed = kStartSpeed;
   objectSpeed = kStartObjectSpeed;
-  DestroyFalling();
+  ClearFalling();
   if (pk::Text* t = scoreText.Get()) t->text = "0";
 }
 
-void GameSpace::DestroyFalling() {
+void GameSpace::ClearFalling() {
   // Inactive ones too: leaving the page switches the game off with everything under it.
   std::vector<CosmoObject*> items;
   world().FindObjectsOfType(items, true);
@@ -143,7 +143,7 @@ void GameSpace::Spawn(int lane) {
 
 void GameSpace::GameOver() {
   if (isGameOver_) return;
-  DestroyFalling();
+  ClearFalling();
   isGameOver_ = true;
   if (SoundManager* s = SoundManager::Instance.Get(); s && crashClip) s->PlayClip(crashClip, 1, 1);
   Invoke(&GameSpace::OpenGameOverWindow, 0.5f);

@@ -66,7 +66,7 @@ class GameSpace final : public pk::Component {
 
  private:
   void OpenGameOverWindow();
-  void DestroyFalling();
+  void ClearFalling();  // every falling thing put away
   pk::Object* TakeWaiting(const void* prefab);
   pk::Object* Build(const pk::Prefab& make);
   void MakeReady();

@@ -13,7 +13,8 @@
 //   BM_DollFrame      the doll scene while the rag doll falls and settles (he is stood up and
 //                     dropped again every two seconds).
 //   BM_RunnerFrame    the runner with obstacles, coins and decorations flying and the background
-//                     scrolling (the scene is reloaded, untimed, when a game ends).
+//                     scrolling (the scene is reloaded, untimed, when a game ends). Both scenes
+//                     turn the window to landscape, as in the game.
 //   BM_RoomColdStart  from an empty process state (world, services, offscreen GL context) through
 //                     the loading scene to the first finished frame of the room. Budget 300 ms
 //                     (from exec it is this plus the process start; see bench/README.md).

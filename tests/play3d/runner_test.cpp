@@ -154,7 +154,8 @@ TEST(Runner, DecorationsThatPassedAreSentAgain) {
   std::vector<RunnerDecor*> made;
   r.world.FindObjectsOfType<RunnerDecor>(made, true);
   ASSERT_FALSE(made.empty());
-  EXPECT_LE(made.size(), 6u) << "at most as many as pass at once (one every 1 to 3 s, 6.4 s each)";
+  // At most as many as pass at once: one every 1 or 2 s, each 6.4 s across (29 units at 4.5 a second).
+  EXPECT_LE(made.size(), 7u);
   EXPECT_GT(r.game->decorWaiting(), 0u);
   for (RunnerDecor* d : passing()) EXPECT_GE(d->object().position().x, -14.0f);
   // A stone is not a flower: the other prefab builds its own.

@@ -75,7 +75,7 @@ void GameSpace::MakeReady() {
       pk::Object* item = Build(make);
       item->SetActive(false);
       if (auto* c = item->GetComponent<CosmoObject>()) waiting_.push_back(c);
-      else world().Destroy(item);  // not a falling thing: the prefab is broken, and Spawn says so
+      else world().Destroy(item);  // not a falling thing: nothing to keep
     }
   }
 }

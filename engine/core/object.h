@@ -21,7 +21,7 @@ class Object {
   Handle<Object> handle() const { return Handle<Object>::FromRef(slot_); }
 
   const std::string& name() const { return name_; }
-  void SetName(std::string_view name) { name_.assign(name); }  // in the room the old name had
+  void SetName(std::string_view name) { name_.assign(name); }  // reuses the old name's storage
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

@@ -278,8 +278,8 @@ class World {
   std::vector<Handle<Object>> destroyScratch_;
   std::vector<Handle<Component>> componentDestroyScratch_;
   std::vector<DelayedDestroy> delayedDestroy_;
-  std::vector<Object*> markScratch_;
-  std::vector<Handle<Object>> refreshStack_;  // RefreshActive's children, level above level  // MarkDestroy's walk down a tree, kept for its capacity
+  std::vector<Object*> markScratch_;          // MarkDestroy's walk down a tree, kept for its capacity
+  std::vector<Handle<Object>> refreshStack_;  // RefreshActive's children, level above level
 
   Scheduler scheduler_{time_};  // only binds time_, which is set up later in this list
   TweenRunner tweens_;

@@ -51,14 +51,11 @@ void GameSpace::ClearFalling() {
   }
 }
 
-void GameSpace::PutAway(CosmoObject& item) {
-  if (!item.object().activeSelf()) return;
-  item.object().SetActive(false);
-  waiting_.push_back(&item);
-}
+void GameSpace::PutAway(CosmoObject& item) { waiting_.PutAway(item.object(), item.prefab); }
 
 pk::Object* GameSpace::Build(const pk::Prefab& make) {
   pk::Object* item = world().Instantiate("CosmoObject", make.build(), &object());
+  if (!item) return nullptr;  // the prefab took its own root away
   if (auto* c = item->GetComponent<CosmoObject>()) {
     c->game = this;
     c->prefab = make.id();
@@ -67,27 +64,13 @@ pk::Object* GameSpace::Build(const pk::Prefab& make) {
 }
 
 void GameSpace::MakeReady() {
-  for (const pk::Prefab& make : itemsPrefabs) {
-    int have = 0;
-    for (const auto& h : waiting_)
-      if (const CosmoObject* c = h.Get(); c && c->prefab == make.id()) ++have;
-    for (; have < keepReady; ++have) {
+  for (const pk::Prefab& make : itemsPrefabs)
+    for (size_t have = waiting_.waitingFor(make.id()); have < static_cast<size_t>(std::max(keepReady, 0)); ++have) {
       pk::Object* item = Build(make);
-      item->SetActive(false);
-      if (auto* c = item->GetComponent<CosmoObject>()) waiting_.push_back(c);
+      if (!item) break;
+      if (item->GetComponent<CosmoObject>()) waiting_.PutAway(*item, make.id());
       else world().Destroy(item);  // not a falling thing: nothing to keep
     }
-  }
-}
-
-pk::Object* GameSpace::TakeWaiting(const void* prefab) {
-  for (size_t i = waiting_.size(); i-- > 0;) {
-    CosmoObject* c = waiting_[i].Get();
-    if (c && c->prefab != prefab) continue;
-    waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
-    if (c) return &c->object();
-  }
-  return nullptr;
 }
 
 void GameSpace::Update(const pk::Time& t) {
@@ -129,8 +112,9 @@ void GameSpace::Spawn(int lane) {
   if (itemsPrefabs.empty()) return;
   const pk::Prefab& make = itemsPrefabs[static_cast<size_t>(world().random().Range(0, static_cast<int>(itemsPrefabs.size())))];
   const float y = startPos.Get() ? startPos.Get()->position().y : object().position().y + 4.5f;
-  pk::Object* item = TakeWaiting(make.id());
+  pk::Object* item = waiting_.Take(make.id());
   if (!item) item = Build(make);
+  if (!item) return;
   item->SetPosition({static_cast<float>(lane) * kLaneX, y, -0.1f});
   item->localRotation = pk::Quat::Identity();
   item->SetActive(true);
@@ -169,7 +153,7 @@ void GameSpace::Dump(nlohmann::json& out) const {
   out["time"] = time_;
   out["time2"] = time2_;
   out["isGameOver"] = isGameOver_;
-  out["waiting"] = waiting_.size();
+  out["waiting"] = waiting_.waiting();
 }
 
 // --- Game3Player

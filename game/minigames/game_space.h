@@ -8,6 +8,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/prefab_pool.h"
 #include "engine/core/world.h"
 
 namespace pk {
@@ -51,7 +52,7 @@ class GameSpace final : public pk::Component {
   // A thing that has fallen past the bottom, or is cleared away, waits (inactive, under the game)
   // to fall again for the prefab that built it: a running game makes nothing new.
   void PutAway(CosmoObject& item);
-  size_t waiting() const { return waiting_.size(); }
+  size_t waiting() const { return waiting_.waiting(); }
 
   bool isGameOver() const { return isGameOver_; }
   float elapsed() const { return time_; }
@@ -67,10 +68,9 @@ class GameSpace final : public pk::Component {
  private:
   void OpenGameOverWindow();
   void ClearFalling();  // every falling thing put away
-  pk::Object* TakeWaiting(const void* prefab);
   pk::Object* Build(const pk::Prefab& make);
   void MakeReady();
-  std::vector<pk::Handle<CosmoObject>> waiting_;
+  pk::PrefabPool waiting_;
   float time_ = 0;
   float time2_ = 0;
   bool isGameOver_ = false;

@@ -112,30 +112,22 @@ void Game2Controller::Spawn(const std::vector<pk::Template>& from, const char* w
 void Game2Controller::SpawnDecor() {
   if (decorObjects.empty()) return;
   const pk::Prefab& make = decorObjects[static_cast<size_t>(world().random().Range(0, static_cast<int>(decorObjects.size())))];
-  for (size_t i = decorWaiting_.size(); i-- > 0;) {
-    RunnerDecor* d = decorWaiting_[i].Get();
-    if (d && d->prefab != make.id()) continue;
-    decorWaiting_.erase(decorWaiting_.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!d) continue;
-    d->object().localPosition = d->start;
-    d->object().SetActive(true);
-    ++spawned_;
+  ++spawned_;
+  if (pk::Object* o = decorWaiting_.Take(make.id())) {
+    if (auto* d = o->GetComponent<RunnerDecor>()) o->localPosition = d->start;
+    o->SetActive(true);
     return;
   }
   pk::Object* o = world().Instantiate("decoration", make.build());
+  if (!o) return;
   if (auto* d = o->GetComponent<RunnerDecor>()) {
     d->start = o->localPosition;
     d->prefab = make.id();
     d->game = this;
   }
-  ++spawned_;
 }
 
-void Game2Controller::PutAway(RunnerDecor& decor) {
-  if (!decor.object().activeSelf()) return;
-  decor.object().SetActive(false);
-  decorWaiting_.push_back(&decor);
-}
+void Game2Controller::PutAway(RunnerDecor& decor) { decorWaiting_.PutAway(decor.object(), decor.prefab); }
 
 void Game2Controller::Jump() {
   pk::RigidBody* body = rigid_.Get();
@@ -216,7 +208,7 @@ void Game2Controller::Dump(nlohmann::json& out) const {
   out["randomTimer"] = randomTimer_;
   out["bgTimer"] = bgTimer_;
   out["spawned"] = spawned_;
-  out["decorWaiting"] = decorWaiting_.size();
+  out["decorWaiting"] = decorWaiting_.waiting();
   if (pk::RigidBody* body = rigid_.Get()) out["height"] = body->object().position().y;
   if (pk::Animator* a = animator_.Get()) out["state"] = a->currentStateName();
 }

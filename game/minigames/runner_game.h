@@ -10,6 +10,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/core/component.h"
 #include "engine/core/handle.h"
+#include "engine/core/prefab_pool.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
@@ -42,7 +43,7 @@ class Game2Controller final : public pk::Component {
   void Trigger(Game2_Object* obj, bool isMoney);
   // A decoration that has passed waits (inactive) to be sent again.
   void PutAway(RunnerDecor& decor);
-  size_t decorWaiting() const { return decorWaiting_.size(); }
+  size_t decorWaiting() const { return decorWaiting_.waiting(); }
   void _BackToMenu_();
   void PauseMusic();
   void Jump();
@@ -66,7 +67,7 @@ class Game2Controller final : public pk::Component {
  private:
   void Spawn(const std::vector<pk::Template>& from, const char* what);
   void SpawnDecor();
-  std::vector<pk::Handle<RunnerDecor>> decorWaiting_;
+  pk::PrefabPool decorWaiting_;
   void GameOver();
   void OpenGameOverWindow();
   pk::Handle<pk::Animator> animator_;
